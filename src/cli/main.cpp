@@ -1,0 +1,48 @@
+// quelvar-cli: the console front end, for automation and production lines.
+
+#include "cli/CheckCommand.h"
+#include "cli/ExitCode.h"
+
+#include <CLI/CLI.hpp>
+#include <quelvar/Version.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Run(int argc, char** argv) {
+    using namespace quelvar::cli;
+
+    CLI::App app{"Quelvar firmware loader: console front end"};
+    app.name("quelvar-cli");
+    app.set_version_flag("--version", std::string("quelvar-cli ") + quelvar::kVersion);
+    app.require_subcommand(1);
+
+    CheckOptions check;
+    CLI::App* checkCommand = app.add_subcommand(
+        "check", "Read and check a firmware file as an upload would, without sending anything");
+    checkCommand->add_flag("--list", check.list,
+                           "Print every entry of the record list, one a line, instead of the "
+                           "summary");
+    checkCommand->add_option("FILE", check.path, "The S-record firmware file")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e); // --help, --version
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+
+    if (checkCommand->parsed())
+        return RunCheckCommand(check, stdout, stderr);
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return Run(argc, argv);
+}

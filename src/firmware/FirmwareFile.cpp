@@ -1,0 +1,82 @@
+#include "firmware/FirmwareFile.h"
+
+#include "posix/UniqueFd.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quelvar {
+
+namespace {
+
+// Fresh memory costs far more to fault in page by page than to fill; asking for huge
+// pages makes reading a large file several times cheaper. Only a hint: ignored if refused.
+void PreferHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Reads up to `length` bytes; a file that shrank meanwhile gives what it still holds.
+bool ReadUpTo(int fd, std::size_t length, std::string& content) {
+    try {
+        content.reserve(length);
+        PreferHugePages(content.data(), length);
+        content.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::read(fd, content.data() + got, length - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    content.resize(got);
+    return true;
+}
+
+} // namespace
+
+bool ReadFirmwareFile(std::string path, std::string& text) {
+    // Non-blocking, so that a FIFO picked by mistake opens at once (and reads as empty)
+    // instead of waiting for a writer; regular files ignore the flag.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsValid())
+        return false;
+
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    // Only a regular file has a length; anything else reads as empty, like a file of 0 bytes.
+    const std::size_t length =
+        S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+
+    std::string content;
+    if (!ReadUpTo(file.Get(), length, content))
+        return false;
+
+    if (const void* nul = std::memchr(content.data(), '\0', content.size()))
+        content.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - content.data()));
+    text.swap(content);
+    return true;
+}
+
+} // namespace quelvar

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvar {
+
+// The ordered record texts that an upload sends to the module, header first.
+//
+// Records cut from the firmware file are kept as views into the file text, so a large
+// file is not copied a second time: that text must outlive the list. Records the program
+// makes itself (the count records) are owned by the list, and stay where they are when
+// the list is moved.
+class UploadRecords {
+public:
+    std::size_t GetSize() const { return m_entries.size(); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    std::string_view operator[](std::size_t index) const { return m_entries[index]; }
+
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+    // Appends a record that lives in text outside the list.
+    void Add(std::string_view textOutsideList) { m_entries.push_back(textOutsideList); }
+
+    // Appends a record of the list's own.
+    void AddOwned(std::string text);
+
+    // Inserts a record of the list's own before position `index` (GetSize() appends).
+    void InsertOwnedAt(std::size_t index, std::string text);
+
+    void RemoveAt(std::size_t index);
+
+private:
+    std::string_view Keep(std::string text);
+
+    std::vector<std::string_view> m_entries;
+    std::deque<std::string> m_ownedTexts; // a deque never moves the texts it holds
+};
+
+} // namespace quelvar
