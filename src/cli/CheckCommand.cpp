@@ -62,8 +62,8 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* out, std::FILE* err)
     case LocalCheckOutcome::Valid:
         break;
     }
-    const bool printed = options.list ? PrintRecordList(records, out)
-                                      : PrintSummary(options.path, records, out);
+    const bool printed =
+        options.list ? PrintRecordList(records, out) : PrintSummary(options.path, records, out);
     if (!printed) {
         std::fprintf(err, "quelvar-cli: cannot write the output\n");
         return kExitFailure;

@@ -4,9 +4,8 @@
 #include "cli/ExitCode.h"
 
 #include <CLI/CLI.hpp>
-#include <quelvar/Version.h>
-
 #include <cstdio>
+#include <quelvar/Version.h>
 #include <string>
 
 namespace {

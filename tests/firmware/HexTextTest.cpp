@@ -10,8 +10,9 @@ TEST(HexToIntTest, ReadsDigitsOfEitherCaseAndRefusesTheWholeTextOnAnyOtherCharac
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"", 0},   {"0", 0},      {"fF", 255},     {"03", 3},      {"1G", 0},
-        {"G1", 0}, {" 1", 0},     {"A000", 40960}, {"FFFFFFFF", 0xFFFFFFFFu},
+        {"", 0},   {"0", 0},        {"fF", 255},
+        {"03", 3}, {"1G", 0},       {"G1", 0},
+        {" 1", 0}, {"A000", 40960}, {"FFFFFFFF", 0xFFFFFFFFu},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HexToInt(c.text), c.value) << '"' << c.text << '"';

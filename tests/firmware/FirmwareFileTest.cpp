@@ -1,0 +1,96 @@
+#include "firmware/FirmwareFile.h"
+
+#include "TempDir.h"
+#include "firmware/LocalCheck.h"
+#include "firmware/RecordList.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace quelvar {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ReadFirmwareFileTest, ReadsEveryByteUpToTheFirstNul) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::string text;
+    } cases[] = {
+        {"empty", "", ""},
+        {"crlf", "S0030000FC\r\nS70500000000FA\r\n", "S0030000FC\r\nS70500000000FA\r\n"},
+        {"cr", "S0030000FC\rS7", "S0030000FC\rS7"},
+        {"eight-bit", "\xEF\xBB\xBFS0\xFF\x80", "\xEF\xBB\xBFS0\xFF\x80"},
+        {"nul-first", "\0S0030000FC\r\n"s, ""},
+        {"nul-middle", "S0030000FC\r\n\0S70500000000FA\r\n"s, "S0030000FC\r\n"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.WriteFile(c.name, c.content);
+        std::string text = "left over";
+        ASSERT_TRUE(ReadFirmwareFile(path, text)) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+}
+
+TEST(ReadFirmwareFileTest, FailsWithoutTouchingTheTextWhenThereIsNoFileToRead) {
+    test::TempDir dir;
+    const std::string missing = (dir.Path() / "missing.S19").string();
+    const std::string folder = dir.Path().string();
+    for (const std::string& path : {missing, folder, std::string()}) {
+        std::string text = "left over";
+        EXPECT_FALSE(ReadFirmwareFile(path, text)) << '"' << path << '"';
+        EXPECT_EQ(text, "left over");
+    }
+}
+
+TEST(ReadFirmwareFileTest, FailsOnAFileThatOpensButCannotBeRead) {
+    // A sysfs attribute that loopback does not have: it opens, then every read fails.
+    const std::string path = "/sys/class/net/lo/speed";
+    if (std::ifstream probe(path); !probe.is_open())
+        GTEST_SKIP() << path << " does not open here";
+    std::string text = "left over";
+    EXPECT_FALSE(ReadFirmwareFile(path, text));
+    EXPECT_EQ(text, "left over");
+}
+
+TEST(ReadFirmwareFileTest, AFifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
+    test::TempDir dir;
+    const std::string path = (dir.Path() / "pipe.S19").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string text = "left over";
+    EXPECT_TRUE(ReadFirmwareFile(path, text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(LocalCheckTest, ReadsThenBuildsAndNamesTheFaultAsAnUploadReportsIt) {
+    test::TempDir dir;
+    const std::string valid = dir.WriteFile("ok.S19", "S0030000FC\r\nS3090000000001020304EC\r\n"
+                                                      "S70500000000FA\r\n");
+    const std::string noEnd = dir.WriteFile("cut.S19", "S0030000FC\r\nS3090000000001020304EC\r\n");
+    const std::string missing = (dir.Path() / "missing.S19").string();
+
+    std::string text;
+    UploadRecords records;
+    EXPECT_EQ(RunLocalCheck(valid, text, records), LocalCheckOutcome::Valid);
+    EXPECT_EQ(records.GetSize(), 4u);
+
+    std::string cutText;
+    UploadRecords cutRecords;
+    EXPECT_EQ(RunLocalCheck(noEnd, cutText, cutRecords), LocalCheckOutcome::BadFormat);
+    EXPECT_EQ(BadFormatFileText(cutRecords.GetSize(), noEnd),
+              "Record #2 has bad format. The file \"" + noEnd +
+                  "\" is not a valid S19 Firmware File");
+
+    std::string noText;
+    UploadRecords noRecords;
+    EXPECT_EQ(RunLocalCheck(missing, noText, noRecords), LocalCheckOutcome::CannotOpen);
+    EXPECT_EQ(CannotOpenFileText(missing), "The file \"" + missing + "\" can not be open");
+    EXPECT_EQ(CannotOpenFileText(""), "The file \"\" can not be open");
+}
+
+} // namespace
+} // namespace quelvar
