@@ -1,0 +1,33 @@
+#include "netlink/ModuleReply.h"
+
+namespace quelvar {
+
+namespace {
+
+struct ReasonEntry {
+    char letter;
+    ModuleReply reply;
+};
+
+constexpr ReasonEntry kReasons[] = {
+    {'F', REPLY_BAD_FORMAT}, {'E', REPLY_ERASE_FAILED}, {'W', REPLY_WRITE_FAILED},
+    {'N', REPLY_BUSY},       {'A', REPLY_BAD_ADDRESS},  {'C', REPLY_BAD_COUNT},
+};
+
+} // namespace
+
+char ReasonLetter(ModuleReply reply) {
+    for (const ReasonEntry& entry : kReasons)
+        if (entry.reply == reply)
+            return entry.letter;
+    return 0;
+}
+
+ModuleReply ReplyForReasonLetter(std::uint8_t letter) {
+    for (const ReasonEntry& entry : kReasons)
+        if (static_cast<std::uint8_t>(entry.letter) == letter)
+            return entry.reply;
+    return REPLY_NAK;
+}
+
+} // namespace quelvar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "firmware/UploadRecords.h"
+#include "netlink/ModuleReply.h"
+#include "netlink/NetworkSettings.h"
+#include "netlink/UploadProgress.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quelvar {
+
+// The module's network commands. Each exchange binds settings.localPort, talks to
+// `address`:settings.remotePort and waits for one reply of at most 10 bytes.
+
+// Sends "TEST" and waits settings.linkTestTimeoutMs for the reply.
+ModuleReply TestLink(const NetworkSettings& settings, const std::string& address);
+
+// Sends one record text and waits `timeoutMs` for the reply (the erase sends the header).
+ModuleReply SendRecord(std::string_view record, const std::string& address,
+                       const NetworkSettings& settings, unsigned timeoutMs);
+
+// Sends every record in order, each acknowledged before the next, waiting
+// settings.recordTimeoutMs for each. Progress: range = number of records, position i after
+// record i is acknowledged, 0 at the end and on failure. Stops at the first record that is
+// not acknowledged and returns its reply with its index in `failedIndex`.
+ModuleReply SendFirmware(const UploadRecords& records, const std::string& address,
+                         const NetworkSettings& settings, IUploadProgress& progress,
+                         std::size_t& failedIndex);
+
+// Binds and waits `timeoutMs` for the report the module sends on its own after flashing;
+// sends nothing.
+ModuleReply WaitFlashResult(const std::string& address, const NetworkSettings& settings,
+                            unsigned timeoutMs);
+
+} // namespace quelvar

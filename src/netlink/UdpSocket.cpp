@@ -1,0 +1,98 @@
+#include "netlink/UdpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace quelvar {
+
+namespace {
+
+// inet_pton takes exactly four decimal parts of 0..255. 0.0.0.0 is refused here because
+// Linux would connect it to this machine itself, where the module cannot be.
+bool ModuleAddress(const std::string& address, std::uint16_t port, sockaddr_in& module) {
+    module = {};
+    module.sin_family = AF_INET;
+    module.sin_port = htons(port);
+    return ::inet_pton(AF_INET, address.c_str(), &module.sin_addr) == 1 &&
+           module.sin_addr.s_addr != htonl(INADDR_ANY);
+}
+
+} // namespace
+
+bool CUdpSocket::Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
+                      unsigned timeoutMs) {
+    Close();
+    m_deadline.emplace(std::chrono::milliseconds(timeoutMs));
+    m_socket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!m_socket.IsValid())
+        return false;
+
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(localPort);
+    if (::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        return false;
+
+    if (!ModuleAddress(address, remotePort, m_module))
+        return false;
+    return ::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&m_module),
+                     sizeof m_module) == 0;
+}
+
+void CUdpSocket::DiscardPending() {
+    char byte;
+    while (::recv(m_socket.Get(), &byte, sizeof byte, MSG_DONTWAIT | MSG_TRUNC) >= 0 ||
+           errno == EINTR) {
+    }
+}
+
+bool CUdpSocket::SendText(std::string_view payload) {
+    ssize_t sent;
+    do {
+        sent = ::send(m_socket.Get(), payload.data(), payload.size(), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(payload.size());
+}
+
+bool CUdpSocket::FromModule(const sockaddr_in& sender) const {
+    return sender.sin_family == AF_INET && sender.sin_port == m_module.sin_port &&
+           sender.sin_addr.s_addr == m_module.sin_addr.s_addr;
+}
+
+std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
+    buffer.fill(0);
+    while (true) {
+        // Once the deadline has passed, a reply already waiting is still taken.
+        pollfd ready{m_socket.Get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, m_deadline ? m_deadline->RemainingMs() : 0);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return std::nullopt;
+
+        sockaddr_in sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t length =
+            ::recvfrom(m_socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                       reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if (length < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (length < 0)
+            return std::nullopt;
+        // The connected socket only takes the module's datagrams; one that was queued
+        // before the connect may still come from anyone, and is ignored like any stranger.
+        if (!FromModule(sender)) {
+            buffer.fill(0);
+            continue;
+        }
+        if (static_cast<std::size_t>(length) > buffer.size())
+            return std::nullopt;
+        return static_cast<std::size_t>(length);
+    }
+}
+
+} // namespace quelvar

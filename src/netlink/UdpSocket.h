@@ -1,0 +1,52 @@
+#pragma once
+
+#include "netlink/ReplyDecoding.h"
+#include "posix/Deadline.h"
+#include "posix/UniqueFd.h"
+
+#include <cstdint>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelvar {
+
+// One exchange with the module: a UDP socket bound to the local port on every interface
+// and connected to the module, at most one datagram sent, at most one reply taken, all
+// before a deadline fixed when the socket is opened. Lives for one exchange only.
+class CUdpSocket {
+public:
+    CUdpSocket() = default;
+    CUdpSocket(const CUdpSocket&) = delete;
+    CUdpSocket& operator=(const CUdpSocket&) = delete;
+
+    // Binds localPort (without SO_REUSEADDR: a port that another socket holds fails),
+    // connects to address:remotePort and starts the time-out. False when any step fails,
+    // also for 0.0.0.0 and for any text that is not a dotted IPv4 address.
+    bool Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
+              unsigned timeoutMs);
+
+    // Drops every datagram that arrived before now: none of them can answer a request that
+    // has not been sent yet.
+    void DiscardPending();
+
+    // Sends one datagram holding exactly the characters of `payload`.
+    bool SendText(std::string_view payload);
+
+    // Waits until the deadline for one datagram from the module, into a zeroed buffer.
+    // Returns its length, or nothing on time-out, on a receive error (an ICMP
+    // "port unreachable" among them) or for a datagram longer than the buffer.
+    std::optional<std::size_t> Receive(ReplyBuffer& buffer);
+
+    void Close() { m_socket.Reset(); }
+
+private:
+    bool FromModule(const sockaddr_in& sender) const;
+
+    UniqueFd m_socket;
+    sockaddr_in m_module{};
+    std::optional<Deadline> m_deadline;
+};
+
+} // namespace quelvar

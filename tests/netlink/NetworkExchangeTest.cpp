@@ -1,0 +1,280 @@
+// Exchanges with the module over real UDP sockets on loopback, against peers that answer
+// byte for byte as each test needs.
+
+#include "LoopbackPeer.h"
+#include "netlink/NetworkCommands.h"
+#include "netlink/UdpSocket.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace quelvar {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::LoopbackPeer;
+using test::ScriptedPeer;
+
+const std::string kAck = std::string(1, '\x06');
+
+std::string Nak(char letter) {
+    return std::string("\x15\0\0\0\0", 5) + letter;
+}
+
+NetworkSettings FastSettings(std::uint16_t modulePort) {
+    NetworkSettings settings;
+    settings.localPort = test::FreeUdpPort();
+    settings.remotePort = modulePort;
+    settings.linkTestTimeoutMs = 300;
+    settings.eraseTimeoutMs = 300;
+    settings.recordTimeoutMs = 300;
+    settings.flashTimeoutMs = 300;
+    return settings;
+}
+
+// True when nothing holds the port, so that the exchange has closed its socket.
+bool PortIsFree(std::uint16_t port) {
+    UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+}
+
+TEST(NetworkExchangeTest, ASilentModuleEndsTheExchangeAtTheTimeOutCountedFromOpen) {
+    LoopbackPeer module; // bound and silent: loopback would otherwise refuse at once
+    const NetworkSettings settings = FastSettings(module.Port());
+    const auto start = Clock::now();
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 300ms);
+    EXPECT_LT(elapsed, 2s);
+
+    const std::optional<test::Datagram> request = module.Receive(0);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->bytes, "TEST");
+    EXPECT_EQ(request->fromPort, settings.localPort);
+    EXPECT_TRUE(PortIsFree(settings.localPort));
+}
+
+TEST(NetworkExchangeTest, RepliesFromAnyoneButTheModulePortAndAddressAreIgnored) {
+    LoopbackPeer otherPort;
+    LoopbackPeer otherAddress("127.0.0.2");
+    ScriptedPeer module([&](const std::string&, std::size_t) -> std::optional<std::string> {
+        return std::nullopt;
+    });
+    NetworkSettings settings = FastSettings(module.Port());
+    std::thread strangers([&] {
+        std::this_thread::sleep_for(50ms);
+        otherPort.SendTo(settings.localPort, kAck);
+        otherAddress.SendTo(settings.localPort, kAck);
+    });
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
+    strangers.join();
+}
+
+TEST(NetworkExchangeTest, AStrangersDatagramDoesNotEndTheWaitForTheModulesReply) {
+    LoopbackPeer stranger;
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+    std::thread peers([&] {
+        const std::optional<test::Datagram> request = module.Receive(1000);
+        stranger.SendTo(settings.localPort, Nak('F'));
+        std::this_thread::sleep_for(30ms);
+        if (request)
+            module.SendTo(request->fromPort, Nak('A'));
+    });
+    EXPECT_EQ(SendRecord("S0030000FC", "127.0.0.1", settings, 1000), REPLY_BAD_ADDRESS);
+    peers.join();
+}
+
+TEST(NetworkExchangeTest, ReplyLengthDecidesBetweenDecodingAndNoReply) {
+    const struct {
+        std::string reply;
+        ModuleReply expected;
+    } cases[] = {
+        {std::string(10, '\x06'), REPLY_ACK},
+        {std::string(11, '\x06'), REPLY_NONE}, // longer than any reply: never decoded
+        {std::string(1500, '\x06'), REPLY_NONE},
+        {"\x15", REPLY_NAK}, // reads zeroed bytes, not left-overs
+        {"", REPLY_NAK},
+        {Nak('E'), REPLY_ERASE_FAILED},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer module([&](const std::string&, std::size_t) { return c.reply; });
+        const NetworkSettings settings = FastSettings(module.Port());
+        const auto start = Clock::now();
+        EXPECT_EQ(TestLink(settings, "127.0.0.1"), c.expected) << c.reply.size() << " bytes";
+        EXPECT_LT(Clock::now() - start, 250ms) << "a reply of any length ends the wait";
+    }
+}
+
+TEST(NetworkExchangeTest, SocketErrorsWhenTheExchangeCannotBeSetUp) {
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+
+    LoopbackPeer holder("0.0.0.0", settings.localPort); // another program holds the port
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_SOCKET_ERROR);
+    EXPECT_FALSE(module.Receive(50)) << "nothing may be sent";
+
+    const NetworkSettings free = FastSettings(module.Port());
+    for (const char* address : {"0.0.0.0", "", "1.2.3", "256.1.1.1", "localhost", "1.2.3.4.5"})
+        EXPECT_EQ(TestLink(free, address), REPLY_SOCKET_ERROR) << '"' << address << '"';
+    EXPECT_FALSE(module.Receive(50));
+}
+
+TEST(NetworkExchangeTest, NothingListeningOnLoopbackIsNoReplyAtOnce) {
+    const NetworkSettings settings = FastSettings(test::FreeUdpPort());
+    const auto start = Clock::now();
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
+    EXPECT_LT(Clock::now() - start, 250ms);
+}
+
+TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
+    ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
+    const NetworkSettings settings = FastSettings(module.Port());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_ACK) << i;
+    EXPECT_EQ(module.Requests().size(), 3u);
+}
+
+TEST(NetworkExchangeTest, ADatagramThatCameWhileNoExchangeWasOpenIsNeverTaken) {
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+    module.SendTo(settings.localPort, kAck); // nobody bound: dropped by the system
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
+}
+
+TEST(NetworkExchangeTest, AReplyQueuedBeforeTheRequestIsNotItsAnswer) {
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+    CUdpSocket socket;
+    ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 200));
+    module.SendTo(settings.localPort, kAck); // a late reply to some earlier request
+    std::this_thread::sleep_for(20ms);
+    socket.DiscardPending();
+    ASSERT_TRUE(socket.SendText("TEST"));
+    ReplyBuffer reply;
+    EXPECT_FALSE(socket.Receive(reply));
+}
+
+TEST(NetworkExchangeTest, AReplyWaitingWhenTheTimeOutHasPassedIsStillTaken) {
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+    CUdpSocket socket;
+    ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 50));
+    ASSERT_TRUE(socket.SendText("TEST"));
+    const std::optional<test::Datagram> request = module.Receive(1000);
+    ASSERT_TRUE(request);
+    module.SendTo(request->fromPort, Nak('N'));
+    std::this_thread::sleep_for(100ms);
+    ReplyBuffer reply;
+    ASSERT_EQ(socket.Receive(reply), std::optional<std::size_t>(6));
+    EXPECT_EQ(DecodeReply(reply), REPLY_BUSY);
+}
+
+struct ProgressLog final : IUploadProgress {
+    std::vector<std::string> calls;
+    void SetProgressRange(std::size_t maximum) override {
+        calls.push_back("range " + std::to_string(maximum));
+    }
+    void SetProgressPos(std::size_t position) override {
+        calls.push_back("pos " + std::to_string(position));
+    }
+};
+
+UploadRecords ListOf(const std::vector<std::string>& texts) {
+    UploadRecords records;
+    for (const std::string& text : texts)
+        records.AddOwned(text);
+    return records;
+}
+
+TEST(SendFirmwareTest, SendsInOrderAndStopsAtTheRefusedRecord) {
+    const std::vector<std::string> texts = {"S3090000000001020304EC", "S3090000000405060708D8",
+                                            "S5030002FA", "S70500000000FA"};
+    ScriptedPeer module(
+        [](const std::string&, std::size_t index) { return index == 2 ? Nak('C') : kAck; });
+    const UploadRecords records = ListOf(texts);
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(SendFirmware(records, "127.0.0.1", FastSettings(module.Port()), progress, failed),
+              REPLY_BAD_COUNT);
+    EXPECT_EQ(failed, 2u);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 0", "pos 1", "pos 0"}));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(module.Requests(), (std::vector<std::string>{texts[0], texts[1], texts[2]}));
+}
+
+TEST(SendFirmwareTest, AllAcknowledgedEndsAtPositionZeroWithoutEverShowingTheMaximum) {
+    const std::vector<std::string> texts = {"S3090000000001020304EC", "S5030001FB",
+                                            "S70500000000FA"};
+    ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(
+        SendFirmware(ListOf(texts), "127.0.0.1", FastSettings(module.Port()), progress, failed),
+        REPLY_ACK);
+    EXPECT_EQ(failed, 99u);
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"range 3", "pos 0", "pos 1", "pos 2", "pos 0"}));
+    EXPECT_EQ(module.Requests(), texts);
+}
+
+TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
+    ScriptedPeer module([](const std::string&, std::size_t index) -> std::optional<std::string> {
+        if (index == 0)
+            return kAck;
+        return std::nullopt;
+    });
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(SendFirmware(ListOf({"S5030001FB", "S5030001FB", "S70500000000FA"}), "127.0.0.1",
+                           FastSettings(module.Port()), progress, failed),
+              REPLY_NONE);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(module.Requests().size(), 2u);
+}
+
+TEST(SendFirmwareTest, AnEmptyListSendsNothing) {
+    LoopbackPeer module;
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(
+        SendFirmware(UploadRecords(), "127.0.0.1", FastSettings(module.Port()), progress, failed),
+        REPLY_ACK);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
+    EXPECT_FALSE(module.Receive(50));
+}
+
+TEST(WaitFlashResultTest, TakesTheModulesOwnReportAndSendsNothing) {
+    LoopbackPeer module;
+    const NetworkSettings settings = FastSettings(module.Port());
+    std::thread report([&] {
+        std::this_thread::sleep_for(100ms);
+        module.SendTo(settings.localPort, kAck);
+    });
+    EXPECT_EQ(WaitFlashResult("127.0.0.1", settings, 2000), REPLY_ACK);
+    report.join();
+    EXPECT_FALSE(module.Receive(50)) << "the flashing wait must not send";
+
+    EXPECT_EQ(WaitFlashResult("127.0.0.1", settings, 100), REPLY_NONE);
+    EXPECT_FALSE(module.Receive(50));
+}
+
+// Kept at the protocol's own time-out: the link test waits one second, no less.
+TEST(NetworkRealTimeoutTest, LinkTestWaitsTheFullSecondForASilentModule) {
+    LoopbackPeer module;
+    NetworkSettings settings;
+    settings.localPort = test::FreeUdpPort();
+    settings.remotePort = module.Port();
+    const auto start = Clock::now();
+    EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
+    EXPECT_GE(Clock::now() - start, 1000ms);
+}
+
+} // namespace
+} // namespace quelvar
