@@ -1,30 +1,19 @@
 #include "firmware/FirmwareFile.h"
 
+#include "firmware/HugePages.h"
 #include "posix/UniqueFd.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quelvar {
 
 namespace {
-
-// Fresh memory costs far more to fault in page by page than to fill; asking for huge
-// pages makes reading a large file several times cheaper. Only a hint: ignored if refused.
-void PreferHugePages(char* data, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // Reads up to `length` bytes; a file that shrank meanwhile gives what it still holds.
 bool ReadUpTo(int fd, std::size_t length, std::string& content) {

@@ -4,7 +4,6 @@
 #include "firmware/SRecordCheck.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace quelvar {
@@ -53,27 +52,41 @@ struct RecordOrder {
     }
 };
 
+// The number of record texts in `text`: one for the first character and one for each
+// "S" after it. Counting stops at `limit`.
+std::size_t CountRecordTexts(std::string_view text, std::size_t limit) {
+    std::size_t count = 1;
+    for (std::size_t pos = text.find('S', 1); pos != std::string_view::npos && count < limit;
+         pos = text.find('S', pos + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 bool BuildRecordList(const std::string& text, UploadRecords& records) {
     if (text.empty())
         return false;
 
-    RecordOrder order;
-    const char* pos = text.data();
-    const char* const end = text.data() + text.size();
-    while (pos != end) {
-        // A record text runs from its first character to the next upper-case "S": line
-        // ends and anything else before that "S" belong to it, and the check cuts them off.
-        const void* found = std::memchr(pos + 1, 'S', static_cast<std::size_t>(end - pos - 1));
-        const char* next = found != nullptr ? static_cast<const char*>(found) : end;
+    // Room for all entries at once: growing the list by steps would copy it into fresh
+    // memory again and again, and fresh memory is dear (see PreferHugePages). An accepted
+    // record text is never shorter than kShortestRecordText, which bounds the reservation
+    // for texts that are mostly "S" (and fail early anyway).
+    const std::size_t recordTexts = CountRecordTexts(text, text.size() / kShortestRecordText + 1);
+    records.Reserve(records.GetSize() + recordTexts + recordTexts / kMaxRecordsPerCount + 1);
 
+    // A record text runs from its first character to the next upper-case "S": line ends and
+    // anything else before that "S" belong to it, and the check cuts them off.
+    RecordOrder order;
+    const std::string_view fileText(text);
+    for (std::size_t pos = 0; pos != fileText.size();) {
         std::string_view record;
-        if (!CheckRecordText(std::string_view(pos, static_cast<std::size_t>(next - pos)), record))
+        std::size_t recordTextLength = 0;
+        if (!CheckFirstRecord(fileText.substr(pos), record, recordTextLength))
             return false;
         if (!order.Accept(record, records))
             return false;
-        pos = next;
+        pos += recordTextLength;
     }
 
     if (!order.headerSeen || !order.endSeen)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quelvar {
+
+// No record text shorter than this (line end included) passes the check.
+inline constexpr std::size_t kShortestRecordText = 10;
 
 // Checks one record text as cut from the file (an "S" up to the next "S", so normally with
 // its line end and whatever follows it): type S0, S3, S5 or S7, byte count, a CR or LF
@@ -13,6 +17,13 @@ namespace quelvar {
 // On success `record` is the exact record (4 + 2N characters, no line end), a view into
 // `text`. On failure `record` is left unchanged.
 bool CheckRecordText(std::string_view text, std::string_view& record);
+
+// The check that BuildRecordList makes as it walks through a file text. `rest` runs from
+// the first character of a record text to the end of the file text; the record is judged
+// exactly as CheckRecordText judges that record text, and on success `textLength` is the
+// record text's length: up to the next "S" after the record, or to the end of `rest`.
+// On failure `record` and `textLength` are left unchanged.
+bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size_t& textLength);
 
 // The same check on an owned text, which is cut to the exact record on success.
 bool CheckRecord(std::string& record);

@@ -1,6 +1,10 @@
 #include "firmware/UploadRecords.h"
 
+#include "firmware/HugePages.h"
+
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace quelvar {
@@ -20,6 +24,20 @@ void UploadRecords::InsertOwnedAt(std::size_t index, std::string text) {
 
 void UploadRecords::RemoveAt(std::size_t index) {
     m_entries.erase(std::next(m_entries.begin(), static_cast<std::ptrdiff_t>(index)));
+}
+
+void UploadRecords::Reserve(std::size_t entries) {
+    if (entries <= m_entries.capacity())
+        return;
+    try {
+        m_entries.reserve(entries);
+        // A large file has millions of entries: ask for huge pages before they are filled in.
+        PreferHugePages(m_entries.data(), m_entries.capacity() * sizeof(std::string_view));
+    } catch (const std::bad_alloc&) {
+        // The list grows as it is filled instead.
+    } catch (const std::length_error&) {
+        // The list grows as it is filled instead.
+    }
 }
 
 } // namespace quelvar

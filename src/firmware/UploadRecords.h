@@ -34,6 +34,10 @@ public:
 
     void RemoveAt(std::size_t index);
 
+    // Makes room for `entries` entries in all, so that appending up to that many never
+    // moves the list. Only a hint: the list still grows if memory cannot be had at once.
+    void Reserve(std::size_t entries);
+
 private:
     std::string_view Keep(std::string text);
 

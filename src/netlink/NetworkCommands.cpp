@@ -15,11 +15,8 @@ ModuleReply Exchange(const NetworkSettings& settings, const std::string& address
     CUdpSocket socket;
     if (!socket.Open(settings.localPort, address, settings.remotePort, timeoutMs))
         return REPLY_SOCKET_ERROR;
-    if (request) {
-        socket.DiscardPending();
-        if (!socket.SendText(*request))
-            return REPLY_SOCKET_ERROR;
-    }
+    if (request && !socket.SendText(*request))
+        return REPLY_SOCKET_ERROR;
     ReplyBuffer reply;
     if (!socket.Receive(reply))
         return REPLY_NONE;

@@ -43,13 +43,6 @@ bool CUdpSocket::Open(std::uint16_t localPort, const std::string& address, std::
                      sizeof m_module) == 0;
 }
 
-void CUdpSocket::DiscardPending() {
-    char byte;
-    while (::recv(m_socket.Get(), &byte, sizeof byte, MSG_DONTWAIT | MSG_TRUNC) >= 0 ||
-           errno == EINTR) {
-    }
-}
-
 bool CUdpSocket::SendText(std::string_view payload) {
     ssize_t sent;
     do {

@@ -27,10 +27,6 @@ public:
     bool Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
               unsigned timeoutMs);
 
-    // Drops every datagram that arrived before now: none of them can answer a request that
-    // has not been sent yet.
-    void DiscardPending();
-
     // Sends one datagram holding exactly the characters of `payload`.
     bool SendText(std::string_view payload);
 

@@ -1,7 +1,8 @@
 // Exchanges with the module over real UDP sockets on loopback, against peers that answer
 // byte for byte as each test needs.
 
-#include "LoopbackPeer.h"
+#include "ScriptedPeer.h"
+#include "UdpTestClient.h"
 #include "netlink/NetworkCommands.h"
 #include "netlink/UdpSocket.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using test::LoopbackPeer;
 using test::ScriptedPeer;
+using test::UdpTestClient;
 
 const std::string kAck = std::string(1, '\x06');
 
@@ -45,7 +46,7 @@ bool PortIsFree(std::uint16_t port) {
 }
 
 TEST(NetworkExchangeTest, ASilentModuleEndsTheExchangeAtTheTimeOutCountedFromOpen) {
-    LoopbackPeer module; // bound and silent: loopback would otherwise refuse at once
+    UdpTestClient module; // bound and silent: loopback would otherwise refuse at once
     const NetworkSettings settings = FastSettings(module.Port());
     const auto start = Clock::now();
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
@@ -53,7 +54,7 @@ TEST(NetworkExchangeTest, ASilentModuleEndsTheExchangeAtTheTimeOutCountedFromOpe
     EXPECT_GE(elapsed, 300ms);
     EXPECT_LT(elapsed, 2s);
 
-    const std::optional<test::Datagram> request = module.Receive(0);
+    const std::optional<test::ReceivedDatagram> request = module.Receive(0ms);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->bytes, "TEST");
     EXPECT_EQ(request->fromPort, settings.localPort);
@@ -61,8 +62,8 @@ TEST(NetworkExchangeTest, ASilentModuleEndsTheExchangeAtTheTimeOutCountedFromOpe
 }
 
 TEST(NetworkExchangeTest, RepliesFromAnyoneButTheModulePortAndAddressAreIgnored) {
-    LoopbackPeer otherPort;
-    LoopbackPeer otherAddress("127.0.0.2");
+    UdpTestClient otherPort;
+    UdpTestClient otherAddress("127.0.0.2");
     ScriptedPeer module([&](const std::string&, std::size_t) -> std::optional<std::string> {
         return std::nullopt;
     });
@@ -77,11 +78,11 @@ TEST(NetworkExchangeTest, RepliesFromAnyoneButTheModulePortAndAddressAreIgnored)
 }
 
 TEST(NetworkExchangeTest, AStrangersDatagramDoesNotEndTheWaitForTheModulesReply) {
-    LoopbackPeer stranger;
-    LoopbackPeer module;
+    UdpTestClient stranger;
+    UdpTestClient module;
     const NetworkSettings settings = FastSettings(module.Port());
     std::thread peers([&] {
-        const std::optional<test::Datagram> request = module.Receive(1000);
+        const std::optional<test::ReceivedDatagram> request = module.Receive(1000ms);
         stranger.SendTo(settings.localPort, Nak('F'));
         std::this_thread::sleep_for(30ms);
         if (request)
@@ -113,17 +114,17 @@ TEST(NetworkExchangeTest, ReplyLengthDecidesBetweenDecodingAndNoReply) {
 }
 
 TEST(NetworkExchangeTest, SocketErrorsWhenTheExchangeCannotBeSetUp) {
-    LoopbackPeer module;
+    UdpTestClient module;
     const NetworkSettings settings = FastSettings(module.Port());
 
-    LoopbackPeer holder("0.0.0.0", settings.localPort); // another program holds the port
+    UdpTestClient holder("0.0.0.0", settings.localPort); // another program holds the port
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_SOCKET_ERROR);
-    EXPECT_FALSE(module.Receive(50)) << "nothing may be sent";
+    EXPECT_FALSE(module.Receive(50ms)) << "nothing may be sent";
 
     const NetworkSettings free = FastSettings(module.Port());
     for (const char* address : {"0.0.0.0", "", "1.2.3", "256.1.1.1", "localhost", "1.2.3.4.5"})
         EXPECT_EQ(TestLink(free, address), REPLY_SOCKET_ERROR) << '"' << address << '"';
-    EXPECT_FALSE(module.Receive(50));
+    EXPECT_FALSE(module.Receive(50ms));
 }
 
 TEST(NetworkExchangeTest, NothingListeningOnLoopbackIsNoReplyAtOnce) {
@@ -142,32 +143,19 @@ TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
 }
 
 TEST(NetworkExchangeTest, ADatagramThatCameWhileNoExchangeWasOpenIsNeverTaken) {
-    LoopbackPeer module;
+    UdpTestClient module;
     const NetworkSettings settings = FastSettings(module.Port());
     module.SendTo(settings.localPort, kAck); // nobody bound: dropped by the system
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
 }
 
-TEST(NetworkExchangeTest, AReplyQueuedBeforeTheRequestIsNotItsAnswer) {
-    LoopbackPeer module;
-    const NetworkSettings settings = FastSettings(module.Port());
-    CUdpSocket socket;
-    ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 200));
-    module.SendTo(settings.localPort, kAck); // a late reply to some earlier request
-    std::this_thread::sleep_for(20ms);
-    socket.DiscardPending();
-    ASSERT_TRUE(socket.SendText("TEST"));
-    ReplyBuffer reply;
-    EXPECT_FALSE(socket.Receive(reply));
-}
-
 TEST(NetworkExchangeTest, AReplyWaitingWhenTheTimeOutHasPassedIsStillTaken) {
-    LoopbackPeer module;
+    UdpTestClient module;
     const NetworkSettings settings = FastSettings(module.Port());
     CUdpSocket socket;
     ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 50));
     ASSERT_TRUE(socket.SendText("TEST"));
-    const std::optional<test::Datagram> request = module.Receive(1000);
+    const std::optional<test::ReceivedDatagram> request = module.Receive(1000ms);
     ASSERT_TRUE(request);
     module.SendTo(request->fromPort, Nak('N'));
     std::this_thread::sleep_for(100ms);
@@ -240,18 +228,18 @@ TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
 }
 
 TEST(SendFirmwareTest, AnEmptyListSendsNothing) {
-    LoopbackPeer module;
+    UdpTestClient module;
     ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(
         SendFirmware(UploadRecords(), "127.0.0.1", FastSettings(module.Port()), progress, failed),
         REPLY_ACK);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
-    EXPECT_FALSE(module.Receive(50));
+    EXPECT_FALSE(module.Receive(50ms));
 }
 
 TEST(WaitFlashResultTest, TakesTheModulesOwnReportAndSendsNothing) {
-    LoopbackPeer module;
+    UdpTestClient module;
     const NetworkSettings settings = FastSettings(module.Port());
     std::thread report([&] {
         std::this_thread::sleep_for(100ms);
@@ -259,15 +247,15 @@ TEST(WaitFlashResultTest, TakesTheModulesOwnReportAndSendsNothing) {
     });
     EXPECT_EQ(WaitFlashResult("127.0.0.1", settings, 2000), REPLY_ACK);
     report.join();
-    EXPECT_FALSE(module.Receive(50)) << "the flashing wait must not send";
+    EXPECT_FALSE(module.Receive(50ms)) << "the flashing wait must not send";
 
     EXPECT_EQ(WaitFlashResult("127.0.0.1", settings, 100), REPLY_NONE);
-    EXPECT_FALSE(module.Receive(50));
+    EXPECT_FALSE(module.Receive(50ms));
 }
 
 // Kept at the protocol's own time-out: the link test waits one second, no less.
 TEST(NetworkRealTimeoutTest, LinkTestWaitsTheFullSecondForASilentModule) {
-    LoopbackPeer module;
+    UdpTestClient module;
     NetworkSettings settings;
     settings.localPort = test::FreeUdpPort();
     settings.remotePort = module.Port();

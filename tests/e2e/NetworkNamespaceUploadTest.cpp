@@ -1,0 +1,79 @@
+// The network commands on the protocol's own port 11 at both ends, against the substitute
+// module running in a network namespace of its own behind a veth pair, as a module on the
+// bench would be reached.
+
+#include "BackgroundProcess.h"
+#include "NetworkNamespace.h"
+#include "SRecordText.h"
+#include "TempDir.h"
+#include "firmware/RecordList.h"
+#include "module-sim/ModuleImage.h"
+#include "netlink/NetworkCommands.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace quelvar {
+namespace {
+
+constexpr const char* kHostAddress = "10.211.0.1";
+constexpr const char* kModuleAddress = "10.211.0.2";
+
+struct Progress final : IUploadProgress {
+    std::size_t maximum = 0;
+    void SetProgressRange(std::size_t value) override { maximum = value; }
+    void SetProgressPos(std::size_t) override {}
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
+    test::NetworkNamespace bench(kHostAddress, kModuleAddress);
+    if (!bench.Ready())
+        GTEST_SKIP() << "no network namespace for the module: " << bench.Problem();
+
+    test::TempDir dir;
+    const std::string imagePath = (dir.Path() / "image.txt").string();
+    const test::BackgroundProcess module(
+        {"ip", "netns", "exec", bench.Name(), QUELVAR_MODULE_SIM_PATH, "udp", "--address",
+         "0.0.0.0", "--port", "11", "--flash-delay", "200", "--image", imagePath},
+        (dir.Path() / "module.log").string());
+    ASSERT_TRUE(module.WaitForLog("listening on", 5000)) << module.Log();
+
+    const std::string text = test::MakeFirmwareText(300);
+    UploadRecords records;
+    ASSERT_TRUE(BuildRecordList(text, records));
+
+    const NetworkSettings settings; // the protocol's ports and time-outs
+    ASSERT_EQ(settings.localPort, 11);
+    EXPECT_EQ(TestLink(settings, kModuleAddress), REPLY_ACK) << module.Log();
+    EXPECT_EQ(SendRecord(records[0], kModuleAddress, settings, settings.eraseTimeoutMs), REPLY_ACK);
+    records.RemoveAt(0);
+    Progress progress;
+    std::size_t failed = 0;
+    EXPECT_EQ(SendFirmware(records, kModuleAddress, settings, progress, failed), REPLY_ACK)
+        << "record #" << failed + 1 << "\n"
+        << module.Log();
+    EXPECT_EQ(progress.maximum, 300u + 2);
+    EXPECT_EQ(WaitFlashResult(kModuleAddress, settings, settings.flashTimeoutMs), REPLY_ACK)
+        << module.Log();
+
+    // The module flashed exactly the file's data.
+    modulesim::ModuleImage expected;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t k = 0; k < 16; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(i + k));
+        expected.Write(i * 16, bytes);
+    }
+    EXPECT_EQ(ReadText(imagePath), expected.ToText());
+}
+
+} // namespace
+} // namespace quelvar

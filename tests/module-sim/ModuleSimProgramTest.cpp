@@ -1,0 +1,196 @@
+// quelvar-module-sim run as a separate process, as a demonstration or a script runs it.
+
+#include "ChildProcess.h"
+#include "UdpTestClient.h"
+#include "posix/UniqueFd.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quelvar {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = QUELVAR_MODULE_SIM_PATH;
+
+// The program running beside the test, its standard output and error read line by line
+// through a pipe; killed and reaped if the test leaves it running.
+class RunningProgram {
+public:
+    explicit RunningProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), kProgram);
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        m_output = UniqueFd(pipeFds[0]);
+        UniqueFd writeEnd(pipeFds[1]);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 2);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~RunningProgram() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+
+    bool Started() const { return m_pid > 0; }
+
+    // The next line of output without its line end, or nothing when none comes in time.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const std::size_t lineEnd = m_pending.find('\n');
+            if (lineEnd != std::string::npos) {
+                std::string line = m_pending.substr(0, lineEnd);
+                m_pending.erase(0, lineEnd + 1);
+                return line;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd fd{m_output.Get(), POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(m_output.Get(), buffer, sizeof buffer);
+            if (n <= 0)
+                return std::nullopt;
+            m_pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Lines until one contains `text`; that line, or nothing when it does not come in time.
+    std::optional<std::string> WaitForLine(const std::string& text) {
+        while (const std::optional<std::string> line = ReadLine(2000ms))
+            if (line->find(text) != std::string::npos)
+                return line;
+        return std::nullopt;
+    }
+
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+
+    // The exit code, or -1 when the program did not exit normally.
+    int Wait() {
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    UniqueFd m_output;
+    std::string m_pending;
+};
+
+TEST(ModuleSimProgramTest, HelpDocumentsEveryOption) {
+    const test::ProcessResult result = test::RunProcess({kProgram, "udp", "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* option :
+         {"--address",      "--port",     "--report-port",  "--flash-base",    "--flash-size",
+          "--flash-delay",  "--image",    "--fault",        "--other-address", "--other-port",
+          "--reply-length", "WHERE",      "unknown-letter", "bad-status",      "silence",
+          "late:MS",        "other-port", "other-address",  "oversized",       "SIGTERM"})
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+TEST(ModuleSimProgramTest, VersionIsTheProjectVersion) {
+    const test::ProcessResult result = test::RunProcess({kProgram, "--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "quelvar-module-sim " QUELVAR_PROJECT_VERSION "\n");
+}
+
+TEST(ModuleSimProgramTest, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {},
+             {"udp", "--fault", "record:explode"},
+             {"udp", "--reply-length", "11"},
+             {"udp", "--flash-base", "0xFFFFFF00", "--flash-size", "0x1000"},
+             {"udp", "--port", "70000"},
+         }) {
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const test::ProcessResult result = test::RunProcess(argv);
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args);
+        EXPECT_FALSE(result.err.empty()) << ::testing::PrintToString(args);
+    }
+}
+
+TEST(ModuleSimProgramTest, PortThatCannotBeBoundFailsWithTheReason) {
+    test::UdpTestClient holder;
+    const test::ProcessResult result = test::RunProcess(
+        {kProgram, "udp", "--address", "127.0.0.1", "--port", std::to_string(holder.Port())});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot bind 127.0.0.1:" + std::to_string(holder.Port())),
+              std::string::npos)
+        << result.err;
+}
+
+class ModuleSimProgramStopTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModuleSimProgramStopTest, ServesPrintsEachRequestAndReplyAndStopsCleanlyOnSignal) {
+    RunningProgram program(
+        {"udp", "--address", "127.0.0.1", "--port", "0", "--fault", "record:nak:A"});
+    ASSERT_TRUE(program.Started());
+    const std::optional<std::string> listening = program.WaitForLine("listening on 127.0.0.1:");
+    ASSERT_TRUE(listening.has_value());
+    const std::size_t portAt = listening->find("127.0.0.1:") + 10;
+    const auto port = static_cast<std::uint16_t>(std::stoi(listening->substr(portAt)));
+    EXPECT_TRUE(program.WaitForLine("fault record:nak:A").has_value());
+
+    test::UdpTestClient client;
+    client.SendTo(port, "TEST");
+    const std::optional<test::ReceivedDatagram> reply = client.Receive(2000ms);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->bytes[0], 0x06);
+    const std::string from = "127.0.0.1:" + std::to_string(client.Port());
+    EXPECT_EQ(program.ReadLine(2000ms), "<- " + from + " link test: TEST");
+    EXPECT_EQ(program.ReadLine(2000ms), "-> " + from + " link test: ACK");
+
+    client.SendTo(port, "S0030000FC");
+    ASSERT_TRUE(client.Receive(2000ms).has_value());
+    client.SendTo(port, "S5030000FC");
+    ASSERT_TRUE(client.Receive(2000ms).has_value());
+    EXPECT_TRUE(
+        program.WaitForLine("-> " + from + " record #1: NAK 'A' (fault; the module's answer: ACK)")
+            .has_value());
+
+    program.Signal(GetParam());
+    EXPECT_TRUE(program.WaitForLine("stopped").has_value());
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ModuleSimProgramStopTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+} // namespace
+} // namespace quelvar

@@ -1,0 +1,76 @@
+#include "UdpTestClient.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <vector>
+
+namespace quelvar::test {
+
+namespace {
+
+sockaddr_in Endpoint(const std::string& address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(port);
+    EXPECT_EQ(::inet_pton(AF_INET, address.c_str(), &endpoint.sin_addr), 1) << address;
+    return endpoint;
+}
+
+} // namespace
+
+std::uint16_t FreeUdpPort() {
+    UdpTestClient probe("0.0.0.0");
+    return probe.Port();
+}
+
+UdpTestClient::UdpTestClient(const std::string& address, std::uint16_t port)
+    : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    const sockaddr_in endpoint = Endpoint(address, port);
+    if (!m_socket.IsValid() || ::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&endpoint),
+                                      sizeof endpoint) != 0) {
+        ADD_FAILURE() << "cannot bind the test client to " << address << ":" << port;
+        return;
+    }
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(m_socket.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
+    m_port = ntohs(bound.sin_port);
+}
+
+void UdpTestClient::SendTo(std::uint16_t port, std::string_view bytes, const std::string& address) {
+    const sockaddr_in to = Endpoint(address, port);
+    const ssize_t sent = ::sendto(m_socket.Get(), bytes.data(), bytes.size(), 0,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    EXPECT_EQ(sent, static_cast<ssize_t>(bytes.size())) << "sendto: " << errno;
+}
+
+std::optional<ReceivedDatagram> UdpTestClient::Receive(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd fd{m_socket.Get(), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+
+        std::vector<char> buffer(65536);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t received = ::recvfrom(m_socket.Get(), buffer.data(), buffer.size(), 0,
+                                            reinterpret_cast<sockaddr*>(&from), &length);
+        if (received < 0)
+            continue; // an ICMP error for an earlier datagram: not a reply
+        char address[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+        return ReceivedDatagram{std::string(buffer.data(), static_cast<std::size_t>(received)),
+                                address, ntohs(from.sin_port)};
+    }
+}
+
+} // namespace quelvar::test

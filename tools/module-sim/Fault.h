@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelvar::modulesim {
+
+// Where a fault strikes.
+enum class FaultAt {
+    Test,   // the reply to "TEST"
+    Erase,  // the reply to the header record (record #0)
+    Record, // the reply to the requests after the header: every one, or one by its number
+    Flash,  // the report the module sends on its own after flashing
+};
+
+// What the module does instead of its own reply.
+enum class FaultKind {
+    // Replies that refuse the request: the module does not carry it out.
+    Nak,           // NAK with `letter` at byte 5 (0 leaves byte 5 zero: a NAK without reason)
+    UnknownLetter, // NAK with 'X', a letter the program does not know
+    BadStatus,     // first byte `status`, neither ACK nor NAK
+    // Changes to how the module's own reply travels: the request is carried out as usual.
+    Silence,      // no reply at all
+    Late,         // the reply `delayMs` later (for the flash report: on top of the flash delay)
+    OtherPort,    // the reply sent from a second socket: the module's address, another port
+    OtherAddress, // the reply sent from another address of this machine
+    Oversized,    // `length` bytes (11 or more) beginning with ACK, whatever the reply was
+};
+
+inline constexpr std::uint8_t kUnknownReasonLetter = 'X';
+inline constexpr std::size_t kShortestOversizedReply = 11;
+
+struct Fault {
+    FaultAt at = FaultAt::Record;
+    // With FaultAt::Record: the number of the one request it strikes, counted as the
+    // program numbers records (the header #0, the first request after it #1, ...);
+    // nothing strikes every request after the header.
+    std::optional<std::size_t> recordNumber;
+    FaultKind kind = FaultKind::Silence;
+    std::uint8_t letter = 0;                      // Nak
+    std::uint8_t status = 0x07;                   // BadStatus
+    unsigned delayMs = 0;                         // Late
+    std::size_t length = kShortestOversizedReply; // Oversized
+
+    bool operator==(const Fault&) const = default;
+};
+
+// A fault written as on the command line, "WHERE:KIND[:ARG]":
+//   WHERE  test | erase | record | flash | N (only record #N; 0 is the header)
+//   KIND   nak[:L]         NAK with reason letter L (one character; none: byte 5 zero)
+//          unknown-letter  NAK with 'X'
+//          bad-status[:HH] first byte HH (hexadecimal, default 07), neither 06 nor 15
+//          silence         no reply
+//          late:MS         the reply MS milliseconds later
+//          other-port      the reply from another port of the module's address
+//          other-address   the reply from the other address (default 127.0.0.2)
+//          oversized[:LEN] LEN bytes (default 11, at least 11) beginning with ACK
+// Examples: "erase:nak:E", "3:silence", "record:late:1500", "flash:nak".
+// Returns nothing for a text that is not a fault, with the reason in `error`.
+std::optional<Fault> ParseFault(std::string_view text, std::string& error);
+
+// The fault in the form ParseFault reads.
+std::string FaultText(const Fault& fault);
+
+} // namespace quelvar::modulesim

@@ -1,0 +1,218 @@
+#include "module-sim/ModuleBehaviour.h"
+
+#include "firmware/HexText.h"
+#include "firmware/SRecordCheck.h"
+
+#include <string>
+
+namespace quelvar::modulesim {
+
+namespace {
+
+constexpr std::string_view kTestRequest = "TEST";
+constexpr std::size_t kAddressBytes = 4; // S3 and S7 carry 32-bit addresses
+
+// The byte count N of a checked record: address, data and checksum bytes.
+std::size_t ByteCount(std::string_view record) {
+    return HexToInt(record.substr(2, 2));
+}
+
+bool Matches(const Fault& fault, ModuleStep step, std::size_t recordNumber) {
+    if (fault.at == FaultAt::Record && fault.recordNumber)
+        return (step == ModuleStep::Erase || step == ModuleStep::Record) &&
+               recordNumber == *fault.recordNumber;
+    switch (fault.at) {
+    case FaultAt::Test:
+        return step == ModuleStep::Test;
+    case FaultAt::Erase:
+        return step == ModuleStep::Erase;
+    case FaultAt::Record:
+        return step == ModuleStep::Record;
+    case FaultAt::Flash:
+        return step == ModuleStep::Flash;
+    }
+    return false;
+}
+
+} // namespace
+
+Answer OwnAnswer(ModuleReply verdict) {
+    if (verdict == REPLY_ACK)
+        return Answer{};
+    return Answer{kReplyNak, static_cast<std::uint8_t>(ReasonLetter(verdict)), 0};
+}
+
+struct ModuleBehaviour::Evaluation {
+    ModuleReply verdict = REPLY_ACK;
+    char type = 0;           // the record type, or 0 for "TEST"
+    std::string_view record; // the checked record, a view into the request
+};
+
+ModuleBehaviour::ModuleBehaviour(ModuleConfig config) : m_config(std::move(config)) {}
+
+ModuleBehaviour::Evaluation ModuleBehaviour::Evaluate(std::string_view request) const {
+    Evaluation result;
+    if (request == kTestRequest)
+        return result;
+
+    // The record check wants the line end that follows a record in a file. The request must
+    // be that record and nothing more: a line end or a stray byte in it is a bad format.
+    std::string text;
+    text.reserve(request.size() + 1);
+    text.append(request).push_back('\n');
+    std::string_view checked;
+    if (!CheckRecordText(text, checked) || checked.size() != request.size()) {
+        result.verdict = REPLY_BAD_FORMAT;
+        return result;
+    }
+    result.record = request;
+    result.type = request[1];
+    const std::size_t byteCount = ByteCount(request);
+
+    if (result.type == '0')
+        return result;
+    // The address (S3, S7) or the count (S5) must be there before the checksum.
+    const bool wellFormed = result.type == '3'   ? byteCount >= kAddressBytes + 1
+                            : result.type == '7' ? byteCount == kAddressBytes + 1
+                                                 : byteCount >= 2 && byteCount <= 5;
+    if (!wellFormed) {
+        result.verdict = REPLY_BAD_FORMAT;
+        return result;
+    }
+    if (!m_bufferOpen) {
+        result.verdict = REPLY_WRITE_FAILED;
+        return result;
+    }
+
+    switch (result.type) {
+    case '3': {
+        const std::uint64_t address = HexToInt(request.substr(4, 2 * kAddressBytes));
+        const std::uint64_t dataBytes = byteCount - kAddressBytes - 1;
+        const std::uint64_t windowEnd = m_config.flashBase + m_config.flashSize;
+        if (address < m_config.flashBase || address + dataBytes > windowEnd)
+            result.verdict = REPLY_BAD_ADDRESS;
+        break;
+    }
+    case '5':
+        if (HexToInt(request.substr(4, 2 * (byteCount - 1))) != m_dataSinceCount)
+            result.verdict = REPLY_BAD_COUNT;
+        break;
+    case '7':
+        if (!m_countSeen || m_dataSinceCount != 0)
+            result.verdict = REPLY_BAD_COUNT;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void ModuleBehaviour::CarryOut(const Evaluation& evaluation) {
+    switch (evaluation.type) {
+    case '0':
+        m_image.Clear();
+        m_bufferOpen = true;
+        m_countSeen = false;
+        m_dataSinceCount = 0;
+        break;
+    case '3': {
+        const std::string_view record = evaluation.record;
+        const std::size_t dataEnd = record.size() - 2; // the checksum follows the data
+        std::vector<std::uint8_t> data;
+        data.reserve((dataEnd - 12) / 2);
+        for (std::size_t pos = 4 + 2 * kAddressBytes; pos < dataEnd; pos += 2)
+            data.push_back(static_cast<std::uint8_t>(HexDigitValue(record[pos]) * 16 +
+                                                     HexDigitValue(record[pos + 1])));
+        m_image.Write(HexToInt(record.substr(4, 2 * kAddressBytes)), data);
+        ++m_dataSinceCount;
+        break;
+    }
+    case '5':
+        m_dataSinceCount = 0;
+        m_countSeen = true;
+        break;
+    case '7':
+        m_bufferOpen = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Reply& reply,
+                                  bool& refused) const {
+    const unsigned usualDelay = reply.delayMs;
+    for (const Fault& fault : m_config.faults) {
+        if (!Matches(fault, step, recordNumber))
+            continue;
+        switch (fault.kind) {
+        case FaultKind::Nak:
+            reply.answer = Answer{kReplyNak, fault.letter, 0};
+            refused = true;
+            break;
+        case FaultKind::UnknownLetter:
+            reply.answer = Answer{kReplyNak, kUnknownReasonLetter, 0};
+            refused = true;
+            break;
+        case FaultKind::BadStatus:
+            reply.answer = Answer{fault.status, 0, 0};
+            refused = true;
+            break;
+        case FaultKind::Silence:
+            reply.answer.reset();
+            break;
+        case FaultKind::Late:
+            reply.delayMs = usualDelay + fault.delayMs;
+            break;
+        case FaultKind::OtherPort:
+            reply.source = ReplySource::OtherPort;
+            break;
+        case FaultKind::OtherAddress:
+            reply.source = ReplySource::OtherAddress;
+            break;
+        case FaultKind::Oversized:
+            reply.answer = Answer{kReplyAck, 0, fault.length};
+            break;
+        }
+    }
+}
+
+Decision ModuleBehaviour::Handle(std::string_view request) {
+    Decision decision;
+    if (request == kTestRequest) {
+        decision.step = ModuleStep::Test;
+    } else if (request.starts_with("S0")) {
+        decision.step = ModuleStep::Erase;
+        m_requestsSinceHeader = 0;
+    } else {
+        decision.step = ModuleStep::Record;
+        decision.recordNumber = ++m_requestsSinceHeader;
+    }
+
+    const Evaluation evaluation = Evaluate(request);
+    decision.verdict = evaluation.verdict;
+    decision.reply.answer = OwnAnswer(evaluation.verdict);
+    const Reply usual = decision.reply;
+    bool refused = false;
+    ApplyFaults(decision.step, decision.recordNumber, decision.reply, refused);
+    decision.faulted = decision.reply.answer != usual.answer ||
+                       decision.reply.delayMs != usual.delayMs ||
+                       decision.reply.source != usual.source;
+
+    if (evaluation.verdict != REPLY_ACK || refused)
+        return decision;
+    CarryOut(evaluation);
+    decision.carriedOut = evaluation.type != 0;
+
+    if (evaluation.type == '7') {
+        Reply report;
+        report.answer = Answer{};
+        report.delayMs = m_config.flashDelayMs;
+        bool ignored = false;
+        ApplyFaults(ModuleStep::Flash, 0, report, ignored);
+        decision.flashReport = report;
+    }
+    return decision;
+}
+
+} // namespace quelvar::modulesim
