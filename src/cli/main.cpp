@@ -2,6 +2,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/ExitCode.h"
+#include "cli/PortsCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -26,6 +27,9 @@ int Run(int argc, char** argv) {
                            "summary");
     checkCommand->add_option("FILE", check.path, "The S-record firmware file")->required();
 
+    CLI::App* portsCommand = app.add_subcommand(
+        "ports", "List the COM port names and the serial devices they stand for");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -37,6 +41,8 @@ int Run(int argc, char** argv) {
 
     if (checkCommand->parsed())
         return RunCheckCommand(check, stdout, stderr);
+    if (portsCommand->parsed())
+        return RunPortsCommand(stdout);
     return kExitUsage;
 }
 

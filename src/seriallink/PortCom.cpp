@@ -1,0 +1,70 @@
+#include "seriallink/PortCom.h"
+
+#include "seriallink/ComPortNames.h"
+#include "seriallink/TtyDevice.h"
+
+#include <cerrno>
+#include <chrono>
+
+namespace quelvar {
+
+namespace {
+
+// The one port handle of the process.
+UniqueFd g_comPort;
+int g_lastOpenError = 0;
+
+constexpr unsigned kWriteConstantMs = 100;
+constexpr unsigned kWritePerByteMs = 1;
+
+} // namespace
+
+CPortCom::~CPortCom() {
+    if (m_bOpen)
+        Close();
+}
+
+bool CPortCom::Open(int index, unsigned readTimeoutMs) {
+    m_bOpen = false;
+    CloseTty(g_comPort);
+    const std::string path = ResolveComPort(index + 1);
+    if (path.empty()) {
+        g_lastOpenError = ENOENT;
+        return false;
+    }
+    g_comPort = OpenTty(path, g_lastOpenError);
+    if (!g_comPort.IsValid())
+        return false;
+    m_readTimeoutMs = readTimeoutMs;
+    m_bOpen = true;
+    return true;
+}
+
+void CPortCom::Close() {
+    CloseTty(g_comPort);
+    m_bOpen = false;
+}
+
+bool CPortCom::WriteByte(std::uint8_t byte) {
+    const Deadline deadline{std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs)};
+    return WriteWithin(g_comPort.Get(), &byte, 1, deadline);
+}
+
+bool CPortCom::WriteString(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    const Deadline deadline{
+        std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs * text.size())};
+    return WriteWithin(g_comPort.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                       text.size(), deadline) &&
+           DrainWithin(g_comPort.Get(), deadline);
+}
+
+bool CPortCom::ReadByte(std::uint8_t& byte) {
+    return ReadByteWithin(g_comPort.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte);
+}
+
+int CPortCom::LastOpenError() {
+    return g_lastOpenError;
+}
+
+} // namespace quelvar

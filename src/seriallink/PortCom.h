@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quelvar {
+
+// The COM port of the module's bootloader: opened for one step of an upload with the
+// bootloader's line settings and a read time-out, then closed again. The device handle is
+// one for the whole process, so at most one port is open at any time; the upload opens it
+// from one object at a time, on its worker thread.
+class CPortCom {
+public:
+    CPortCom() = default;
+    ~CPortCom(); // closes the port if this object still has it open
+    CPortCom(const CPortCom&) = delete;
+    CPortCom& operator=(const CPortCom&) = delete;
+
+    // Opens COM<index + 1> (see ResolveComPort) for this process alone, at 115200 bit/s 8N1,
+    // and discards what was waiting in either direction. Each byte read then waits at most
+    // readTimeoutMs + 1 ms.
+    bool Open(int index, unsigned readTimeoutMs);
+
+    // Discards what is still waiting in either direction and closes the port.
+    void Close();
+
+    // Sends one byte, within 101 ms.
+    bool WriteByte(std::uint8_t byte);
+
+    // Sends the text up to its first zero byte and waits until it has left, all within
+    // 100 ms + 1 ms a byte.
+    bool WriteString(std::string_view text);
+
+    // One byte, or false after the read time-out, or at once when the device is gone.
+    bool ReadByte(std::uint8_t& byte);
+
+    // errno of the last Open that failed (ENOENT when the name stands for no device).
+    static int LastOpenError();
+
+    bool m_bOpen = false;
+
+private:
+    unsigned m_readTimeoutMs = 0;
+};
+
+} // namespace quelvar

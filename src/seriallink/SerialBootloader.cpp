@@ -1,0 +1,76 @@
+#include "seriallink/SerialBootloader.h"
+
+#include <string>
+
+namespace quelvar {
+
+ModuleReply SerialReadReply(CPortCom& port) {
+    std::uint8_t status = 0;
+    if (!port.ReadByte(status))
+        return REPLY_NONE;
+    if (status == kReplyAck)
+        return REPLY_ACK;
+    if (status != kReplyNak)
+        return REPLY_NAK;
+    std::uint8_t letter = 0;
+    if (!port.ReadByte(letter))
+        return REPLY_NAK;
+    return ReplyForReasonLetter(letter);
+}
+
+ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings) {
+    CPortCom port;
+    if (!port.Open(portIndex, settings.hookTimeoutMs))
+        return REPLY_PORT_ERROR;
+    std::uint8_t first = 0;
+    const bool hooked = port.ReadByte(first) && first == kBootloaderHook;
+    if (hooked)
+        port.WriteByte(kReplyAck);
+    port.Close();
+    return hooked ? REPLY_ACK : REPLY_NONE;
+}
+
+ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned timeoutMs) {
+    CPortCom port;
+    if (!port.Open(portIndex, timeoutMs))
+        return REPLY_PORT_ERROR;
+    // The whole frame in one write: the same bytes on the line as byte by byte, at a
+    // fraction of the cost.
+    std::string frame;
+    frame.reserve(record.size() + 2);
+    frame.push_back(static_cast<char>(kFrameStart));
+    frame.append(record);
+    frame.push_back(static_cast<char>(kFrameEnd));
+    port.WriteString(frame);
+    const ModuleReply reply = SerialReadReply(port);
+    port.Close();
+    return reply;
+}
+
+ModuleReply SerialSendFirmware(const UploadRecords& records, int portIndex,
+                               const SerialSettings& settings, IUploadProgress& progress,
+                               std::size_t& failedIndex) {
+    progress.SetProgressRange(records.GetSize());
+    for (std::size_t i = 0; i < records.GetSize(); ++i) {
+        const ModuleReply reply = SerialSendRecord(portIndex, records[i], settings.recordTimeoutMs);
+        if (reply != REPLY_ACK) {
+            progress.SetProgressPos(0);
+            failedIndex = i;
+            return reply;
+        }
+        progress.SetProgressPos(i + 1);
+    }
+    progress.SetProgressPos(0);
+    return REPLY_ACK;
+}
+
+ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings) {
+    CPortCom port;
+    if (!port.Open(portIndex, settings.flashTimeoutMs))
+        return REPLY_PORT_ERROR;
+    const ModuleReply reply = SerialReadReply(port);
+    port.Close();
+    return reply;
+}
+
+} // namespace quelvar

@@ -1,0 +1,127 @@
+#include "seriallink/TtyDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quelvar {
+
+namespace {
+
+bool Configure(int fd) {
+    termios line{};
+    if (::tcgetattr(fd, &line) != 0)
+        return false;
+    // Raw, 8 data bits, no parity, VMIN 1: with the descriptor non-blocking, a read then
+    // fails with EAGAIN while no byte is there and gives 0 only after a hang-up.
+    ::cfmakeraw(&line);
+    line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    line.c_cflag |= CLOCAL | CREAD;
+    if (::cfsetispeed(&line, B115200) != 0 || ::cfsetospeed(&line, B115200) != 0)
+        return false;
+    return ::tcsetattr(fd, TCSANOW, &line) == 0;
+}
+
+} // namespace
+
+UniqueFd OpenTty(const std::string& path, int& error) {
+    // Non-blocking, so that opening never waits for a carrier; every wait below polls.
+    UniqueFd tty(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!tty.IsValid()) {
+        error = errno;
+        return {};
+    }
+    // flock keeps out programs that lock the port (root included); TIOCEXCL keeps out
+    // every other opener but root.
+    if (::flock(tty.Get(), LOCK_EX | LOCK_NB) != 0 || ::ioctl(tty.Get(), TIOCEXCL) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+        return {};
+    }
+    if (!Configure(tty.Get())) {
+        error = errno;
+        CloseTty(tty);
+        return {};
+    }
+    ::tcflush(tty.Get(), TCOFLUSH);
+    ::tcflush(tty.Get(), TCIFLUSH);
+    error = 0;
+    return tty;
+}
+
+void CloseTty(UniqueFd& tty) {
+    if (!tty.IsValid())
+        return;
+    ::tcflush(tty.Get(), TCOFLUSH);
+    ::tcflush(tty.Get(), TCIFLUSH);
+    // On a pseudo-terminal the exclusive flag would outlive this close while the other
+    // side stays open, and lock out the next opener.
+    ::ioctl(tty.Get(), TIOCNXCL);
+    tty.Reset();
+}
+
+bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, deadline.RemainingMs());
+        if (polled == 0 || (polled < 0 && errno != EINTR))
+            return false;
+        if (polled > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool DrainWithin(int fd, const Deadline& deadline) {
+    // tcdrain cannot be bounded; the output queue can be watched instead.
+    while (true) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+            return false;
+        if (queued <= 0)
+            return true;
+        if (deadline.Expired())
+            return false;
+        // About the line time of what is left at 115200 bit/s, 10 bits a byte.
+        const auto lineTime = std::chrono::microseconds(87 * queued);
+        std::this_thread::sleep_for(
+            std::min<std::chrono::microseconds>(lineTime, std::chrono::milliseconds(10)));
+    }
+}
+
+bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte) {
+    const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
+    bool hungUp = false;
+    while (true) {
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1)
+            return true;
+        // End of file, an error, or nothing left after a hang-up: the device is gone.
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) || hungUp)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, deadline.RemainingMs());
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        // Bytes that came before a hang-up are still read; then the read ends.
+        hungUp = (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+}
+
+} // namespace quelvar

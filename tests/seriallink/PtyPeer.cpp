@@ -1,0 +1,71 @@
+#include "PtyPeer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quelvar::test {
+
+PtyPeer::PtyPeer() : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {
+    if (!m_master.IsValid() || ::grantpt(m_master.Get()) != 0 || ::unlockpt(m_master.Get()) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    // Raw from the start: bytes written before the port is opened must not be echoed back.
+    termios line{};
+    ::tcgetattr(m_master.Get(), &line);
+    ::cfmakeraw(&line);
+    ::tcsetattr(m_master.Get(), TCSANOW, &line);
+    m_slavePath = ::ptsname(m_master.Get());
+}
+
+void PtyPeer::Write(const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(m_master.Get(), bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else if (errno != EAGAIN && errno != EINTR)
+            throw std::runtime_error("cannot write to the pseudo-terminal");
+    }
+}
+
+bool PtyPeer::ReadByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const ssize_t n = ::read(m_master.Get(), &byte, 1);
+        if (n == 1)
+            return true;
+        // EIO: nobody has the port open at the moment; wait without spinning.
+        pollfd ready{m_master.Get(), POLLIN, 0};
+        if (n < 0 && errno == EIO)
+            ::usleep(2000);
+        else
+            ::poll(&ready, 1, 5);
+    }
+    return false;
+}
+
+std::string PtyPeer::Read(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) {
+    std::string bytes;
+    std::uint8_t byte = 0;
+    if (!ReadByte(byte, timeout))
+        return bytes;
+    bytes.push_back(static_cast<char>(byte));
+    while (ReadByte(byte, quiet))
+        bytes.push_back(static_cast<char>(byte));
+    return bytes;
+}
+
+PinnedComPort::PinnedComPort(int number, const std::string& path)
+    : m_variable("QUELVAR_COM" + std::to_string(number)) {
+    ::setenv(m_variable.c_str(), path.c_str(), 1);
+}
+
+PinnedComPort::~PinnedComPort() {
+    ::unsetenv(m_variable.c_str());
+}
+
+} // namespace quelvar::test

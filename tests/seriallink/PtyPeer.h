@@ -1,0 +1,45 @@
+#pragma once
+
+#include "posix/UniqueFd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace quelvar::test {
+
+// The far end of a pseudo-terminal: the test writes and reads the line through the master
+// while the code under test opens the slave as its serial port.
+class PtyPeer {
+public:
+    PtyPeer();
+
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    void Write(const std::string& bytes);
+    // What arrives within `timeout`, read until the line has been quiet for `quiet`.
+    std::string Read(std::chrono::milliseconds timeout,
+                     std::chrono::milliseconds quiet = std::chrono::milliseconds(20));
+    // Waits up to `timeout` for one byte.
+    bool ReadByte(std::uint8_t& byte, std::chrono::milliseconds timeout);
+
+    void Vanish() { m_master.Reset(); } // the device goes away
+
+private:
+    UniqueFd m_master;
+    std::string m_slavePath;
+};
+
+// Points COM<number> at a device for the life of the object.
+class PinnedComPort {
+public:
+    PinnedComPort(int number, const std::string& path);
+    ~PinnedComPort();
+    PinnedComPort(const PinnedComPort&) = delete;
+    PinnedComPort& operator=(const PinnedComPort&) = delete;
+
+private:
+    std::string m_variable;
+};
+
+} // namespace quelvar::test

@@ -1,0 +1,244 @@
+// The bootloader exchange on a real pseudo-terminal, against a line that the test drives
+// byte by byte.
+
+#include "seriallink/SerialBootloader.h"
+
+#include "PtyPeer.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quelvar {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+SerialSettings FastSettings() {
+    SerialSettings settings;
+    settings.hookTimeoutMs = 300;
+    settings.eraseTimeoutMs = 300;
+    settings.recordTimeoutMs = 300;
+    settings.flashTimeoutMs = 300;
+    return settings;
+}
+
+// Reads frames from the line and answers each with `answer(frame, index)`, on a thread.
+class FrameAnswerer {
+public:
+    using Answer = std::function<std::string(const std::string&, std::size_t)>;
+
+    FrameAnswerer(test::PtyPeer& line, Answer answer) {
+        m_thread = std::thread([this, &line, answer] {
+            std::string frame;
+            std::uint8_t byte = 0;
+            while (!m_stop) {
+                if (!line.ReadByte(byte, 20ms))
+                    continue;
+                frame.push_back(static_cast<char>(byte));
+                if (byte != kFrameEnd)
+                    continue;
+                const std::size_t index = m_frames.size();
+                m_frames.push_back(frame);
+                frame.clear();
+                line.Write(answer(m_frames.back(), index));
+            }
+        });
+    }
+    ~FrameAnswerer() { Stop(); }
+
+    // The frames received; stops the answerer first.
+    std::vector<std::string> Frames() {
+        Stop();
+        return m_frames;
+    }
+
+private:
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::vector<std::string> m_frames;
+    std::thread m_thread;
+};
+
+struct ProgressLog final : IUploadProgress {
+    std::vector<std::string> calls;
+    void SetProgressRange(std::size_t maximum) override {
+        calls.push_back("range " + std::to_string(maximum));
+    }
+    void SetProgressPos(std::size_t position) override {
+        calls.push_back("pos " + std::to_string(position));
+    }
+};
+
+class SerialBootloaderTest : public testing::Test {
+protected:
+    test::PtyPeer m_line;
+    test::PinnedComPort m_com3{3, m_line.SlavePath()};
+    static constexpr int kCom3 = 2;
+};
+
+TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAck) {
+    std::thread bootloader([&] {
+        std::this_thread::sleep_for(50ms);
+        m_line.Write("\x07");
+    });
+    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_ACK);
+    bootloader.join();
+    EXPECT_EQ(m_line.Read(500ms), "\x06");
+}
+
+TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer) {
+    SerialSettings settings = FastSettings();
+    settings.hookTimeoutMs = 5000;
+    std::thread noise([&] {
+        std::this_thread::sleep_for(50ms);
+        m_line.Write("\xFF\x07");
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(WaitBootloaderHook(kCom3, settings), REPLY_NONE);
+    EXPECT_LT(Clock::now() - start, 1s);
+    noise.join();
+    EXPECT_EQ(m_line.Read(100ms), "");
+}
+
+TEST_F(SerialBootloaderTest, NoHookIsNoReplyAfterTheTimeOut) {
+    const auto start = Clock::now();
+    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_NONE);
+    EXPECT_GE(Clock::now() - start, 300ms);
+}
+
+TEST_F(SerialBootloaderTest, ARecordIsFramedExactlyAndTheReplyDecoded) {
+    const struct {
+        std::string reply;
+        ModuleReply expected;
+    } cases[] = {
+        {"\x06", REPLY_ACK},
+        {"\x15N", REPLY_BUSY},
+        {"\x15"
+         "F",
+         REPLY_BAD_FORMAT},
+        {"\x15"
+         "C",
+         REPLY_BAD_COUNT},
+        {"\x15w", REPLY_NAK},
+        {"\x07", REPLY_NAK},
+        {"F\x06", REPLY_NAK},
+        {"\x15"
+         "A",
+         REPLY_BAD_ADDRESS},
+    };
+    const std::string record = "S3090000000001020304EC";
+    for (const auto& c : cases) {
+        FrameAnswerer module(m_line, [&](const std::string&, std::size_t) { return c.reply; });
+        EXPECT_EQ(SerialSendRecord(kCom3, record, 300), c.expected) << c.reply;
+        EXPECT_EQ(module.Frames(), std::vector<std::string>{"\x02" + record + "\x03"});
+    }
+}
+
+// Kept at the protocol's record time-out: a NAK whose letter never comes costs two reads.
+TEST_F(SerialBootloaderTest, RealTimeoutNakWithoutLetterIsNakAfterTwoReadTimeOuts) {
+    FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x15"; });
+    const auto start = Clock::now();
+    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", SerialSettings().recordTimeoutMs), REPLY_NAK);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 1001ms); // the first read ends at the NAK, the second at its time-out
+    EXPECT_LT(elapsed, 3s);
+}
+
+TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEachAck) {
+    const std::vector<std::string> texts = {"S3090000000001020304EC", "S3090000000405060708D8",
+                                            "S5030002FA", "S70500000000FA"};
+    UploadRecords records;
+    for (const std::string& text : texts)
+        records.AddOwned(text);
+    {
+        FrameAnswerer module(m_line, [](const std::string&, std::size_t index) {
+            return index == 2 ? std::string("\x15"
+                                            "C")
+                              : std::string("\x06");
+        });
+        ProgressLog progress;
+        std::size_t failed = 99;
+        EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed),
+                  REPLY_BAD_COUNT);
+        EXPECT_EQ(failed, 2u);
+        EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 0"}));
+        EXPECT_EQ(module.Frames().size(), 3u) << "nothing after the refused record";
+    }
+    {
+        FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x06"; });
+        ProgressLog progress;
+        std::size_t failed = 99;
+        EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed), REPLY_ACK);
+        EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
+                                                            "pos 4", "pos 0"}));
+        const std::vector<std::string> frames = module.Frames();
+        ASSERT_EQ(frames.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(frames[i], "\x02" + texts[i] + "\x03");
+    }
+}
+
+TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
+    const test::PinnedComPort missing(4, "/dev/quelvar-no-such-port");
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, FastSettings(), progress, failed), REPLY_ACK);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
+}
+
+TEST_F(SerialBootloaderTest, TheFlashingWaitSendsNothingAndTakesTheModulesReport) {
+    std::thread report([&] {
+        std::this_thread::sleep_for(100ms);
+        m_line.Write("\x15W");
+    });
+    SerialSettings settings = FastSettings();
+    settings.flashTimeoutMs = 2000;
+    EXPECT_EQ(SerialWaitFlashResult(kCom3, settings), REPLY_WRITE_FAILED);
+    report.join();
+    EXPECT_EQ(m_line.Read(100ms), "");
+}
+
+TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriting) {
+    const int holder = ::open(m_line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    UploadRecords records;
+    records.AddOwned("S70500000000FA");
+    ProgressLog progress;
+    std::size_t failed = 99;
+    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_PORT_ERROR);
+    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
+    EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed),
+              REPLY_PORT_ERROR);
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(SerialWaitFlashResult(kCom3, FastSettings()), REPLY_PORT_ERROR);
+    ::close(holder);
+    EXPECT_EQ(m_line.Read(100ms), "");
+}
+
+TEST_F(SerialBootloaderTest, AModuleThatVanishesMidTransferEndsTheStepAtOnce) {
+    FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return ""; });
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(100ms);
+        module.Frames();
+        m_line.Vanish();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 5000), REPLY_NONE);
+    EXPECT_LT(Clock::now() - start, 2s);
+    unplug.join();
+}
+
+} // namespace
+} // namespace quelvar
