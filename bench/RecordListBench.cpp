@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +69,16 @@ std::string MakeFirmwareText(std::size_t dataBytes, std::size_t records) {
     return text;
 }
 
+// The texts are made once per run of the program: the largest take seconds to make, and
+// Google Benchmark calls a benchmark function several times.
+const std::string& FirmwareText(std::size_t dataBytes, std::size_t records) {
+    static std::map<std::pair<std::size_t, std::size_t>, std::string> texts;
+    const auto [entry, isNew] = texts.try_emplace({dataBytes, records});
+    if (isNew)
+        entry->second = MakeFirmwareText(dataBytes, records);
+    return entry->second;
+}
+
 // A firmware file in /tmp for the benchmarks that read one, removed at exit.
 class TempFirmwareFile {
 public:
@@ -78,7 +90,7 @@ public:
             std::exit(1);
         }
         m_path = name;
-        const std::string text = MakeFirmwareText(dataBytes, records);
+        const std::string& text = FirmwareText(dataBytes, records);
         m_size = text.size();
         std::size_t written = 0;
         while (written < text.size()) {
@@ -113,8 +125,8 @@ const TempFirmwareFile& LargeFile() {
 
 // Arguments: data bytes per record, number of data records.
 void BM_BuildRecordList(benchmark::State& state) {
-    const std::string text = MakeFirmwareText(static_cast<std::size_t>(state.range(0)),
-                                              static_cast<std::size_t>(state.range(1)));
+    const std::string& text = FirmwareText(static_cast<std::size_t>(state.range(0)),
+                                           static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         UploadRecords records;
         if (!quelvar::BuildRecordList(text, records)) {
@@ -136,7 +148,7 @@ BENCHMARK(BM_BuildRecordList)
 
 // The summary that `quelvar-cli check` prints, over a list already built.
 void BM_SummarizeRecordList(benchmark::State& state) {
-    const std::string text = MakeFirmwareText(32, kLargeFileRecords);
+    const std::string& text = FirmwareText(32, kLargeFileRecords);
     UploadRecords records;
     if (!quelvar::BuildRecordList(text, records)) {
         state.SkipWithError("the generated text was refused");

@@ -111,9 +111,10 @@ bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size
     const std::size_t length = CheckedRecordLength(rest);
     if (length == 0)
         return false;
-    // The record passed, so none of its characters up to its line end is an "S": its
-    // record text runs on to the first "S" after them, and the check of that text is the
-    // check just made, but for the text's length.
+    // The record passed, so none of its characters up to its line end (type, digits, CR or
+    // LF) is an "S": its record text runs on to the first "S" after them, and
+    // CheckRecordText would judge that text by the same characters. Only the length of the
+    // text is left to check.
     std::size_t next = length + 1;
     while (next < rest.size() && rest[next] != 'S')
         ++next;

@@ -22,7 +22,8 @@ bool CheckRecordText(std::string_view text, std::string_view& record);
 // the first character of a record text to the end of the file text; the record is judged
 // exactly as CheckRecordText judges that record text, and on success `textLength` is the
 // record text's length: up to the next "S" after the record, or to the end of `rest`.
-// On failure `record` and `textLength` are left unchanged.
+// On failure `record` and `textLength` are left unchanged. Unlike cutting the record text
+// first and checking it then, this reads the record's characters once.
 bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size_t& textLength);
 
 // The same check on an owned text, which is cut to the exact record on success.
