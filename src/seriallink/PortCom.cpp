@@ -47,7 +47,8 @@ void CPortCom::Close() {
 
 bool CPortCom::WriteByte(std::uint8_t byte) {
     const Deadline deadline{std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs)};
-    return WriteWithin(g_comPort.Get(), &byte, 1, deadline);
+    return WriteWithin(g_comPort.Get(), &byte, 1, deadline) &&
+           DrainWithin(g_comPort.Get(), deadline);
 }
 
 bool CPortCom::WriteString(std::string_view text) {

@@ -21,10 +21,11 @@ public:
     // readTimeoutMs + 1 ms.
     bool Open(int index, unsigned readTimeoutMs);
 
-    // Discards what is still waiting in either direction and closes the port.
+    // Discards unread input, and output that could not leave within its write time-out;
+    // closes the port. What was written and has left is never taken back.
     void Close();
 
-    // Sends one byte, within 101 ms.
+    // Sends one byte and waits until it has left, within 101 ms.
     bool WriteByte(std::uint8_t byte);
 
     // Sends the text up to its first zero byte and waits until it has left, all within

@@ -58,7 +58,13 @@ UniqueFd OpenTty(const std::string& path, int& error) {
 void CloseTty(UniqueFd& tty) {
     if (!tty.IsValid())
         return;
-    ::tcflush(tty.Get(), TCOFLUSH);
+    // Output that has not left yet is discarded only when it is stuck: on a
+    // pseudo-terminal the last byte written (the answer to the hook) is often still on its
+    // way, and a flush would throw it away; and a close with output stuck behind flow
+    // control would wait for it for half a minute.
+    int queued = 0;
+    if (::ioctl(tty.Get(), TIOCOUTQ, &queued) != 0 || queued > 0)
+        ::tcflush(tty.Get(), TCOFLUSH);
     ::tcflush(tty.Get(), TCIFLUSH);
     // On a pseudo-terminal the exclusive flag would outlive this close while the other
     // side stays open, and lock out the next opener.

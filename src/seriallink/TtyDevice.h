@@ -19,7 +19,8 @@ namespace quelvar {
 // again and `error` holds the errno of the step that failed.
 UniqueFd OpenTty(const std::string& path, int& error);
 
-// Discards pending input and output, gives up exclusive use, closes.
+// Discards pending input, and output only when it could not leave; gives up exclusive
+// use; closes.
 void CloseTty(UniqueFd& tty);
 
 // Writes every byte before the deadline; false when the device refuses or is too slow.

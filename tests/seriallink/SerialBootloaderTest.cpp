@@ -87,14 +87,17 @@ protected:
     static constexpr int kCom3 = 2;
 };
 
-TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAck) {
-    std::thread bootloader([&] {
-        std::this_thread::sleep_for(50ms);
-        m_line.Write("\x07");
-    });
-    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_ACK);
-    bootloader.join();
-    EXPECT_EQ(m_line.Read(500ms), "\x06");
+TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAckThatSurvivesTheClose) {
+    // The answer is the last byte before the port closes; closing must not discard it.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        std::thread bootloader([&] {
+            std::this_thread::sleep_for(5ms);
+            m_line.Write("\x07");
+        });
+        EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_ACK);
+        bootloader.join();
+        EXPECT_EQ(m_line.Read(500ms, 5ms), "\x06") << "attempt " << attempt;
+    }
 }
 
 TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer) {
