@@ -51,6 +51,10 @@ Fault WithLength(Fault fault, std::size_t length) {
     fault.length = length;
     return fault;
 }
+Fault WithNoise(Fault fault, std::vector<std::uint8_t> noise) {
+    fault.noise = std::move(noise);
+    return fault;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FaultParseTest,
@@ -73,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Make(FaultAt::Flash, std::nullopt, FaultKind::OtherAddress)},
         ParseCase{"test:oversized:11", Make(FaultAt::Test, std::nullopt, FaultKind::Oversized)},
         ParseCase{"test:oversized:64",
-                  WithLength(Make(FaultAt::Test, std::nullopt, FaultKind::Oversized), 64)}));
+                  WithLength(Make(FaultAt::Test, std::nullopt, FaultKind::Oversized), 64)},
+        ParseCase{"test:noise", Make(FaultAt::Test, std::nullopt, FaultKind::Noise)},
+        ParseCase{"1:noise:55AA00",
+                  WithNoise(Make(FaultAt::Record, 1, FaultKind::Noise), {0x55, 0xAA, 0x00})},
+        ParseCase{"3:vanish", Make(FaultAt::Record, 3, FaultKind::Vanish)}));
 
 TEST(FaultParseTest, ArgumentsMayBeLeftToTheirDefaults) {
     std::string error;
@@ -101,10 +109,41 @@ TEST(FaultParseTest, RefusesWhatIsNotAFaultAndSaysWhy) {
              "record:bad-status:15",  // nor is NAK
              "record:bad-status:100", // one byte
              "record:silence:5",      // takes no argument
+             "test:noise:",           // noise is at least one byte
+             "test:noise:ABC",        // ... of two digits
+             "test:noise:G0",         // ... hexadecimal
+             "test:noise:+1",         // ... and nothing else
+             "test:noise:F007",       // never the hook byte
+             "3:vanish:now",          // takes no argument
          }) {
         std::string error;
         EXPECT_FALSE(ParseFault(text, error).has_value()) << text;
         EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(FaultParseTest, NoiseIsAtMostSixtyFourBytes) {
+    std::string error;
+    EXPECT_TRUE(ParseFault("test:noise:" + std::string(2 * kLongestNoise, 'A'), error));
+    EXPECT_FALSE(ParseFault("test:noise:" + std::string(2 * kLongestNoise + 2, 'A'), error));
+}
+
+TEST(FaultTransportTest, EachTransportRefusesWhatItCannotCarryOut) {
+    struct Case {
+        const char* text;
+        bool onUdp;
+        bool onSerial;
+    };
+    for (const Case& c :
+         {Case{"record:other-port", true, false}, Case{"flash:other-address", true, false},
+          Case{"test:oversized", true, false}, Case{"3:vanish", false, true},
+          Case{"flash:noise", true, true}, Case{"erase:nak", true, true},
+          Case{"record:late:5", true, true}}) {
+        std::string error;
+        const std::optional<Fault> fault = ParseFault(c.text, error);
+        ASSERT_TRUE(fault.has_value()) << c.text << ": " << error;
+        EXPECT_EQ(FaultUnsupportedReason(*fault, Transport::Udp).empty(), c.onUdp) << c.text;
+        EXPECT_EQ(FaultUnsupportedReason(*fault, Transport::Serial).empty(), c.onSerial) << c.text;
     }
 }
 

@@ -1,6 +1,8 @@
 // quelvar-module-sim run as a separate process, as a demonstration or a script runs it.
 
 #include "ChildProcess.h"
+#include "PtyTestClient.h"
+#include "TempDir.h"
 #include "UdpTestClient.h"
 #include "posix/UniqueFd.h"
 
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -117,8 +120,20 @@ TEST(ModuleSimProgramTest, HelpDocumentsEveryOption) {
          {"--address",      "--port",     "--report-port",  "--flash-base",    "--flash-size",
           "--flash-delay",  "--image",    "--fault",        "--other-address", "--other-port",
           "--reply-length", "WHERE",      "unknown-letter", "bad-status",      "silence",
-          "late:MS",        "other-port", "other-address",  "oversized",       "SIGTERM"})
+          "late:MS",        "other-port", "other-address",  "oversized",       "SIGTERM",
+          "noise"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+TEST(ModuleSimProgramTest, SerialHelpDocumentsEveryOption) {
+    const test::ProcessResult result = test::RunProcess({kProgram, "serial", "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* option :
+         {"--link", "--hook-interval", "--flash-base", "--flash-size", "--flash-delay", "--image",
+          "--fault", "WHERE", "nak[:L]", "unknown-letter", "bad-status", "silence", "late:MS",
+          "noise", "vanish", "0x07", "0x15", "SIGTERM"})
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(result.out.find("--port"), std::string::npos) << "a UDP option";
 }
 
 TEST(ModuleSimProgramTest, VersionIsTheProjectVersion) {
@@ -134,6 +149,11 @@ TEST(ModuleSimProgramTest, UsageErrorsExitWithTwo) {
              {"udp", "--reply-length", "11"},
              {"udp", "--flash-base", "0xFFFFFF00", "--flash-size", "0x1000"},
              {"udp", "--port", "70000"},
+             {"udp", "--fault", "3:vanish"},
+             {"serial", "--fault", "record:other-port"},
+             {"serial", "--fault", "test:noise:07"},
+             {"serial", "--hook-interval", "0"},
+             {"serial", "--port", "11"},
          }) {
         std::vector<std::string> argv{kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -191,6 +211,73 @@ INSTANTIATE_TEST_SUITE_P(Signals, ModuleSimProgramStopTest, ::testing::Values(SI
                          [](const auto& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// The slave's path from the line "... serial line on /dev/pts/N (link ...), ...".
+std::string SlavePathOf(const std::string& line) {
+    const std::size_t start = line.find("serial line on ") + 15;
+    return line.substr(start, line.find_first_of(" ,", start) - start);
+}
+
+class ModuleSimSerialProgramTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModuleSimSerialProgramTest, ServesTheLinePrintsEachEventAndStopsCleanlyOnSignal) {
+    test::TempDir dir;
+    const std::filesystem::path link = dir.Path() / "ttyModule";
+    RunningProgram program(
+        {"serial", "--link", link.string(), "--hook-interval", "20", "--fault", "1:nak:A"});
+    ASSERT_TRUE(program.Started());
+    const std::optional<std::string> serving = program.WaitForLine("serial line on ");
+    ASSERT_TRUE(serving.has_value());
+    EXPECT_NE(serving->find("(link " + link.string() + "), hook every 20 ms"), std::string::npos)
+        << *serving;
+    EXPECT_EQ(std::filesystem::read_symlink(link), SlavePathOf(*serving));
+    EXPECT_TRUE(program.WaitForLine("fault 1:nak:A").has_value());
+
+    test::PtyTestClient client(link.string());
+    ASSERT_TRUE(client.Open());
+    EXPECT_EQ(client.Read(1, 2000ms).bytes, "\x07");
+    client.Write("\x06");
+    client.Close();
+    EXPECT_TRUE(program.WaitForLine("-> hook #").has_value());
+    EXPECT_TRUE(program.WaitForLine("<- hook answered: ACK").has_value());
+
+    EXPECT_EQ(client.Exchange(test::Frame("S0030000FC"), 1, 2000ms).bytes, "\x06");
+    EXPECT_EQ(program.ReadLine(2000ms), "<- header (record #0): S0030000FC");
+    EXPECT_EQ(program.ReadLine(2000ms), "-> header (record #0): ACK");
+    EXPECT_EQ(client.Exchange(test::Frame("S5030000FC"), 2, 2000ms).bytes, "\x15"
+                                                                           "A");
+    EXPECT_EQ(program.ReadLine(2000ms), "<- record #1: S5030000FC");
+    EXPECT_EQ(program.ReadLine(2000ms), "-> record #1: NAK 'A' (fault; the module's answer: ACK)");
+
+    program.Signal(GetParam());
+    EXPECT_TRUE(program.WaitForLine("stopped").has_value());
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ModuleSimSerialProgramTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+TEST(ModuleSimProgramTest, SerialModuleThatVanishedStillStopsCleanly) {
+    test::TempDir dir;
+    const std::filesystem::path link = dir.Path() / "ttyModule";
+    RunningProgram program(
+        {"serial", "--link", link.string(), "--fault", "test:silence", "--fault", "erase:vanish"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForLine("serial line on ").has_value());
+
+    test::PtyTestClient client(link.string());
+    const test::PtyRead reply = client.Exchange(test::Frame("S0030000FC"), 1, 60000ms);
+    EXPECT_TRUE(reply.hungUp);
+    EXPECT_TRUE(program.WaitForLine("header (record #0): the module vanishes (fault)").has_value());
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the port is gone";
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.WaitForLine("stopped").has_value());
+    EXPECT_EQ(program.Wait(), 0);
+}
 
 } // namespace
 } // namespace quelvar

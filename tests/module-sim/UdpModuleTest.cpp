@@ -407,6 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kHeader, Data(0), Data(0x10)},
                   false,
                   Reply(0x06, 0, 12)},
+        FaultCase{"NoiseIsTheWholeDatagram", "1:noise:4142", {kHeader, Data(0)}, false, "AB"},
         FaultCase{"FlashReportNak", "flash:nak", kWholeUpload, true, Nak('\0'), From::ModulePort,
                   50ms},
         FaultCase{"FlashReportNeitherAckNorNak", "flash:bad-status:00", kWholeUpload, true,
@@ -492,7 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TakenCase{"1:nak:W", false}, TakenCase{"1:unknown-letter", false},
                       TakenCase{"1:bad-status", false}, TakenCase{"1:silence", true},
                       TakenCase{"1:late:50", true}, TakenCase{"1:other-port", true},
-                      TakenCase{"1:other-address", true}, TakenCase{"1:oversized", true}),
+                      TakenCase{"1:other-address", true}, TakenCase{"1:oversized", true},
+                      TakenCase{"1:noise", true}),
     [](const auto& info) {
         std::string name = info.param.fault + 2;
         std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
@@ -555,8 +557,11 @@ TEST_F(UdpModuleTest, RefusesToStartWhereItCannotListen) {
     badAddress.address = "127.0.0";
     UdpModuleConfig longReply;
     longReply.replyLength = 11;
+    UdpModuleConfig vanishing;
+    std::string parseError;
+    vanishing.module.faults = {*ParseFault("2:vanish", parseError)};
     for (const Case& c : {Case{"port taken", taken}, Case{"bad address", badAddress},
-                          Case{"reply too long", longReply}}) {
+                          Case{"reply too long", longReply}, Case{"vanish fault", vanishing}}) {
         UdpModule module(c.config);
         std::string error;
         EXPECT_FALSE(module.Start(error)) << c.name;
@@ -568,6 +573,8 @@ TEST_F(UdpModuleTest, RefusesToStartWhereItCannotListen) {
     std::string error;
     EXPECT_FALSE(m_module->Start(error)) << "already running";
     EXPECT_TRUE(m_module->IsRunning());
+    EXPECT_FALSE(m_module->SetFaults({*ParseFault("test:vanish", error)}));
+    EXPECT_EQ(Exchange("TEST"), kAck);
 }
 
 } // namespace

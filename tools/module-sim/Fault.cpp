@@ -61,7 +61,37 @@ constexpr KindName kKindNames[] = {
     {FaultKind::OtherPort, "other-port"},
     {FaultKind::OtherAddress, "other-address"},
     {FaultKind::Oversized, "oversized"},
+    {FaultKind::Noise, "noise"},
+    {FaultKind::Vanish, "vanish"},
 };
+
+std::string_view NameOf(FaultKind kind) {
+    for (const KindName& entry : kKindNames)
+        if (entry.kind == kind)
+            return entry.name;
+    return "?";
+}
+
+bool ReadNoise(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > kLongestNoise) {
+        error = "the bytes of noise are 1 to 64 hexadecimal digit pairs";
+        return false;
+    }
+    bytes.clear();
+    for (std::size_t pos = 0; pos < text.size(); pos += 2) {
+        unsigned byte = 0;
+        if (!ReadNumber(text.substr(pos, 2), byte, 16)) {
+            error = "the bytes of noise are 1 to 64 hexadecimal digit pairs";
+            return false;
+        }
+        if (byte == kNoiseForbiddenByte) {
+            error = "noise never holds 07, the bootloader's hook";
+            return false;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return true;
+}
 
 // Reads the kind's argument (`argument` is nothing when the text has none).
 bool ReadArgument(std::optional<std::string_view> argument, Fault& fault, std::string& error) {
@@ -105,6 +135,8 @@ bool ReadArgument(std::optional<std::string_view> argument, Fault& fault, std::s
             return false;
         }
         return true;
+    case FaultKind::Noise:
+        return !argument || ReadNoise(*argument, fault.noise, error);
     default:
         if (argument) {
             error = "this fault takes no argument";
@@ -162,9 +194,7 @@ std::string FaultText(const Fault& fault) {
         text = "flash";
         break;
     }
-    for (const KindName& entry : kKindNames)
-        if (entry.kind == fault.kind)
-            text += ":" + std::string(entry.name);
+    text += ":" + std::string(NameOf(fault.kind));
     switch (fault.kind) {
     case FaultKind::Nak:
         if (fault.letter != 0)
@@ -182,10 +212,42 @@ std::string FaultText(const Fault& fault) {
     case FaultKind::Oversized:
         text += ":" + std::to_string(fault.length);
         break;
+    case FaultKind::Noise: {
+        if (!fault.noise.empty())
+            text += ":";
+        for (const std::uint8_t byte : fault.noise) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, "%02X", byte);
+            text += digits;
+        }
+        break;
+    }
     default:
         break;
     }
     return text;
+}
+
+std::string FaultUnsupportedReason(const Fault& fault, Transport transport) {
+    const std::string name(NameOf(fault.kind));
+    switch (fault.kind) {
+    case FaultKind::OtherPort:
+    case FaultKind::OtherAddress:
+    case FaultKind::Oversized:
+        if (transport == Transport::Serial)
+            return name +
+                   " needs a datagram: a serial line has no ports, addresses or reply "
+                   "lengths (fault " +
+                   FaultText(fault) + ")";
+        return {};
+    case FaultKind::Vanish:
+        if (transport == Transport::Udp)
+            return "vanish needs a serial line: on UDP use silence (fault " + FaultText(fault) +
+                   ")";
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace quelvar::modulesim

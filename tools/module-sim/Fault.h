@@ -1,16 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelvar::modulesim {
 
 // Where a fault strikes.
 enum class FaultAt {
-    Test,   // the reply to "TEST"
+    Test,   // the reply to "TEST"; on a serial line, the bootloader's hook
     Erase,  // the reply to the header record (record #0)
     Record, // the reply to the requests after the header: every one, or one by its number
     Flash,  // the report the module sends on its own after flashing
@@ -28,10 +30,18 @@ enum class FaultKind {
     OtherPort,    // the reply sent from a second socket: the module's address, another port
     OtherAddress, // the reply sent from another address of this machine
     Oversized,    // `length` bytes (11 or more) beginning with ACK, whatever the reply was
+    Noise,        // the bytes `noise` instead of the reply: a garbled line
+    // The module goes away when its reply is due: nothing is sent and the serial line is
+    // closed, as when the device is unplugged. The request is not carried out.
+    Vanish,
 };
 
 inline constexpr std::uint8_t kUnknownReasonLetter = 'X';
 inline constexpr std::size_t kShortestOversizedReply = 11;
+inline constexpr std::size_t kLongestNoise = 64;
+inline constexpr std::array<std::uint8_t, 3> kDefaultNoise = {0xF0, 0x00, 0xFF};
+// On a serial line a garbled hook must not read as the hook (BEL), so noise never holds it.
+inline constexpr std::uint8_t kNoiseForbiddenByte = 0x07;
 
 struct Fault {
     FaultAt at = FaultAt::Record;
@@ -44,6 +54,7 @@ struct Fault {
     std::uint8_t status = 0x07;                   // BadStatus
     unsigned delayMs = 0;                         // Late
     std::size_t length = kShortestOversizedReply; // Oversized
+    std::vector<std::uint8_t> noise;              // Noise; empty: kDefaultNoise
 
     bool operator==(const Fault&) const = default;
 };
@@ -58,11 +69,21 @@ struct Fault {
 //          other-port      the reply from another port of the module's address
 //          other-address   the reply from the other address (default 127.0.0.2)
 //          oversized[:LEN] LEN bytes (default 11, at least 11) beginning with ACK
-// Examples: "erase:nak:E", "3:silence", "record:late:1500", "flash:nak".
+//          noise[:HEX]     the bytes HEX (digit pairs, 1 to 64 bytes, none 07; default
+//                          F000FF) instead of the reply
+//          vanish          the module goes away instead of replying
+// Examples: "erase:nak:E", "3:silence", "record:late:1500", "flash:nak", "test:noise".
 // Returns nothing for a text that is not a fault, with the reason in `error`.
 std::optional<Fault> ParseFault(std::string_view text, std::string& error);
 
 // The fault in the form ParseFault reads.
 std::string FaultText(const Fault& fault);
+
+enum class Transport { Udp, Serial };
+
+// Empty when the transport can carry the fault out, otherwise why it cannot: a serial line
+// has no ports, addresses or datagram lengths (other-port, other-address, oversized), and a
+// module on UDP cannot vanish from under the loader's socket (vanish).
+std::string FaultUnsupportedReason(const Fault& fault, Transport transport);
 
 } // namespace quelvar::modulesim

@@ -39,7 +39,7 @@ bool Matches(const Fault& fault, ModuleStep step, std::size_t recordNumber) {
 Answer OwnAnswer(ModuleReply verdict) {
     if (verdict == REPLY_ACK)
         return Answer{};
-    return Answer{kReplyNak, static_cast<std::uint8_t>(ReasonLetter(verdict)), 0};
+    return Answer{kReplyNak, static_cast<std::uint8_t>(ReasonLetter(verdict)), 0, {}};
 }
 
 struct ModuleBehaviour::Evaluation {
@@ -52,7 +52,7 @@ ModuleBehaviour::ModuleBehaviour(ModuleConfig config) : m_config(std::move(confi
 
 ModuleBehaviour::Evaluation ModuleBehaviour::Evaluate(std::string_view request) const {
     Evaluation result;
-    if (request == kTestRequest)
+    if (IsLinkTest(request))
         return result;
 
     // The record check wants the line end that follows a record in a file. The request must
@@ -147,15 +147,15 @@ void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Rep
             continue;
         switch (fault.kind) {
         case FaultKind::Nak:
-            reply.answer = Answer{kReplyNak, fault.letter, 0};
+            reply.answer = Answer{kReplyNak, fault.letter, 0, {}};
             refused = true;
             break;
         case FaultKind::UnknownLetter:
-            reply.answer = Answer{kReplyNak, kUnknownReasonLetter, 0};
+            reply.answer = Answer{kReplyNak, kUnknownReasonLetter, 0, {}};
             refused = true;
             break;
         case FaultKind::BadStatus:
-            reply.answer = Answer{fault.status, 0, 0};
+            reply.answer = Answer{fault.status, 0, 0, {}};
             refused = true;
             break;
         case FaultKind::Silence:
@@ -171,7 +171,17 @@ void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Rep
             reply.source = ReplySource::OtherAddress;
             break;
         case FaultKind::Oversized:
-            reply.answer = Answer{kReplyAck, 0, fault.length};
+            reply.answer = Answer{kReplyAck, 0, fault.length, {}};
+            break;
+        case FaultKind::Noise:
+            reply.answer =
+                Answer{kReplyAck, 0, 0,
+                       fault.noise.empty() ? std::vector(kDefaultNoise.begin(), kDefaultNoise.end())
+                                           : fault.noise};
+            break;
+        case FaultKind::Vanish:
+            reply.vanish = true;
+            refused = true;
             break;
         }
     }
@@ -179,7 +189,7 @@ void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Rep
 
 Decision ModuleBehaviour::Handle(std::string_view request) {
     Decision decision;
-    if (request == kTestRequest) {
+    if (IsLinkTest(request)) {
         decision.step = ModuleStep::Test;
     } else if (request.starts_with("S0")) {
         decision.step = ModuleStep::Erase;
@@ -195,9 +205,7 @@ Decision ModuleBehaviour::Handle(std::string_view request) {
     const Reply usual = decision.reply;
     bool refused = false;
     ApplyFaults(decision.step, decision.recordNumber, decision.reply, refused);
-    decision.faulted = decision.reply.answer != usual.answer ||
-                       decision.reply.delayMs != usual.delayMs ||
-                       decision.reply.source != usual.source;
+    decision.faulted = decision.reply != usual;
 
     if (evaluation.verdict != REPLY_ACK || refused)
         return decision;
@@ -213,6 +221,18 @@ Decision ModuleBehaviour::Handle(std::string_view request) {
         decision.flashReport = report;
     }
     return decision;
+}
+
+Reply ModuleBehaviour::LinkReply(const Answer& own) const {
+    Reply reply;
+    reply.answer = own;
+    bool ignored = false;
+    ApplyFaults(ModuleStep::Test, 0, reply, ignored);
+    return reply;
+}
+
+bool ModuleBehaviour::IsLinkTest(std::string_view request) const {
+    return m_config.linkTestRequest && request == kTestRequest;
 }
 
 } // namespace quelvar::modulesim

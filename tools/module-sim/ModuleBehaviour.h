@@ -7,18 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace quelvar::modulesim {
 
 // The module's protocol, apart from any transport: one request text in, the decision on
-// the reply out. A transport (UDP here, a serial line later) carries requests in and
-// carries out the decisions: it sends the answer, waits, stays silent, and sends the flash
-// report when it is due.
+// the reply out. A transport (UDP datagrams, or the frames of a serial line) carries
+// requests in and carries out the decisions: it sends the answer, waits, stays silent, and
+// sends the flash report when it is due.
 //
 // What the module does, request by request:
-//   "TEST"            ACK.
+//   "TEST"            ACK (only where it is the link test: see ModuleConfig).
 //   S0 (the header)   erases the buffer (the image), resets the record numbers and the
 //                     count, opens the buffer for writing: ACK.
 //   S3                stored: ACK. 'A' when its bytes do not all lie inside the flash
@@ -43,6 +44,9 @@ struct ModuleConfig {
     std::uint64_t flashBase = 0;
     std::uint64_t flashSize = 0x100000000;
     unsigned flashDelayMs = 1000; // from the ACK of the S7 to the flash report
+    // "TEST" is the link test on the network. A serial line links through the bootloader's
+    // hook instead, and there "TEST" is only a request that is not a record ('F').
+    bool linkTestRequest = true;
     // Every fault whose place matches applies; of two that change the same thing (the
     // answer, its delay, or where it comes from), the later in the list wins.
     std::vector<Fault> faults;
@@ -50,11 +54,13 @@ struct ModuleConfig {
 
 enum class ModuleStep { Test, Erase, Record, Flash };
 
-// The bytes of one answer; a transport adds its framing (a datagram pads it with zeros).
+// The bytes of one answer; a transport adds its framing (a datagram pads it with zeros, a
+// serial line sends the status and, when there is one, the reason letter).
 struct Answer {
     std::uint8_t status = kReplyAck;
     std::uint8_t reason = 0; // a NAK's reason letter; 0: none
     std::size_t length = 0;  // 0: the transport's usual length; else exactly this many bytes
+    std::vector<std::uint8_t> noise; // when not empty: exactly these bytes instead of the above
 
     bool operator==(const Answer&) const = default;
 };
@@ -68,6 +74,9 @@ struct Reply {
     std::optional<Answer> answer; // nothing: the module stays silent
     unsigned delayMs = 0;         // from the request (the flash report: from the S7)
     ReplySource source = ReplySource::ModulePort;
+    bool vanish = false; // the module goes away when the reply is due, sending nothing
+
+    bool operator==(const Reply&) const = default;
 };
 
 struct Decision {
@@ -80,11 +89,24 @@ struct Decision {
     std::optional<Reply> flashReport; // set when an S7 was taken
 };
 
+// One request as a transport logs it.
+struct LoggedRequest {
+    std::string from; // the sender: "address:port" on UDP; empty on a serial line
+    std::string text; // the request's bytes (a datagram, or a frame without STX and ETX)
+    Decision decision;
+};
+
 class ModuleBehaviour {
 public:
     explicit ModuleBehaviour(ModuleConfig config = {});
 
     Decision Handle(std::string_view request);
+
+    // Where the module announces itself instead of answering a link test (the serial
+    // bootloader's hook), the announcement stands for the link step: `own` is what the
+    // module sends of itself, changed by the faults at the link step as they would change
+    // the answer to "TEST". Changes no state.
+    Reply LinkReply(const Answer& own) const;
 
     void SetFaults(std::vector<Fault> faults) { m_config.faults = std::move(faults); }
     const ModuleConfig& GetConfig() const { return m_config; }
@@ -96,6 +118,7 @@ public:
 private:
     struct Evaluation;
 
+    bool IsLinkTest(std::string_view request) const;
     Evaluation Evaluate(std::string_view request) const;
     void CarryOut(const Evaluation& evaluation);
     void ApplyFaults(ModuleStep step, std::size_t recordNumber, Reply& reply, bool& refused) const;

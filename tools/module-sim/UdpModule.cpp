@@ -1,5 +1,6 @@
 #include "module-sim/UdpModule.h"
 
+#include "module-sim/EventText.h"
 #include "posix/UniqueFd.h"
 
 #include <arpa/inet.h>
@@ -70,48 +71,6 @@ std::uint16_t BoundPort(int socket) {
     if (::getsockname(socket, reinterpret_cast<sockaddr*>(&endpoint), &length) != 0)
         return 0;
     return ntohs(endpoint.sin_port);
-}
-
-std::string Printable(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
-std::string AnswerText(const Answer& answer) {
-    if (answer.length > kReplyBufferSize)
-        return "ACK padded to " + std::to_string(answer.length) + " bytes (oversized)";
-    if (answer.status == kReplyAck)
-        return "ACK";
-    if (answer.status == kReplyNak) {
-        if (answer.reason == 0)
-            return "NAK without reason letter";
-        return "NAK '" + Printable(std::string(1, static_cast<char>(answer.reason))) + "'";
-    }
-    char status[40];
-    std::snprintf(status, sizeof status, "status byte 0x%02X (neither ACK nor NAK)", answer.status);
-    return status;
-}
-
-std::string RequestName(const Decision& decision) {
-    switch (decision.step) {
-    case ModuleStep::Test:
-        return "link test";
-    case ModuleStep::Erase:
-        return "header (record #0)";
-    default:
-        return "record #" + std::to_string(decision.recordNumber);
-    }
 }
 
 const char* SourceText(ReplySource source) {
@@ -359,6 +318,8 @@ void UdpModule::State::Deliver(const Outgoing& outgoing) {
         bytes[0] = answer.status;
         if (answer.length <= kReplyBufferSize)
             bytes[kReasonLetterOffset] = answer.reason;
+        if (!answer.noise.empty())
+            bytes = answer.noise; // a datagram of the noise alone
 
         std::string error;
         const int from = SocketFor(outgoing.source, error);
@@ -426,6 +387,12 @@ bool UdpModule::Start(std::string& error) {
         error = "a reply is 6 to 10 bytes long";
         return false;
     }
+    for (const Fault& fault : state.config.module.faults) {
+        if (std::string reason = FaultUnsupportedReason(fault, Transport::Udp); !reason.empty()) {
+            error = std::move(reason);
+            return false;
+        }
+    }
 
     UniqueFd socket = BoundSocket(state.address, state.config.port, error);
     if (!socket.IsValid())
@@ -489,9 +456,13 @@ const std::string& UdpModule::GetAddress() const {
     return m_state->config.address;
 }
 
-void UdpModule::SetFaults(std::vector<Fault> faults) {
+bool UdpModule::SetFaults(std::vector<Fault> faults) {
+    for (const Fault& fault : faults)
+        if (!FaultUnsupportedReason(fault, Transport::Udp).empty())
+            return false;
     std::lock_guard lock(m_state->mutex);
     m_state->behaviour.SetFaults(std::move(faults));
+    return true;
 }
 
 ModuleImage UdpModule::GetImage() const {

@@ -36,12 +36,6 @@ struct UdpModuleConfig {
     std::function<void(const std::string& line)> onEvent;
 };
 
-struct LoggedRequest {
-    std::string from; // "address:port" of the sender
-    std::string text; // the datagram's bytes
-    Decision decision;
-};
-
 // The substitute module on UDP: one socket at the configured address and port, served on a
 // thread of its own from Start until Stop or destruction. Late replies and the flash
 // report wait on that thread's timer without holding up the requests that follow.
@@ -54,7 +48,8 @@ public:
     UdpModule& operator=(const UdpModule&) = delete;
 
     // Binds the socket and starts the thread. False with the reason in `error` when the
-    // address is not a dotted IPv4 address, the port cannot be bound, or it is running.
+    // address is not a dotted IPv4 address, the port cannot be bound, a fault cannot be
+    // carried out on UDP (FaultUnsupportedReason), or it is running.
     bool Start(std::string& error);
     void Stop(); // returns once the thread has ended; the module can then be started again
 
@@ -62,7 +57,9 @@ public:
     std::uint16_t GetPort() const; // the bound port, 0 before the first Start
     const std::string& GetAddress() const;
 
-    void SetFaults(std::vector<Fault> faults);
+    // Replaces the faults; false, leaving them as they were, when one of them cannot be
+    // carried out on UDP (FaultUnsupportedReason).
+    bool SetFaults(std::vector<Fault> faults);
 
     // The image since the last header, and the one written at the last flash (empty
     // before any).

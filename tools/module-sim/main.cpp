@@ -1,6 +1,7 @@
 // quelvar-module-sim: the substitute module, for tests and demonstrations.
 
 #include "module-sim/Fault.h"
+#include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 
 #include <CLI/CLI.hpp>
@@ -35,6 +36,8 @@ constexpr const char* kFaultHelp = R"(Faults (--fault WHERE:KIND[:ARG], as often
          other-port       the reply from another port of the module's address
          other-address    the reply from --other-address
          oversized[:LEN]  LEN bytes (default 11, at least 11) beginning with ACK
+         noise[:HEX]      a datagram of the bytes HEX (1 to 64 digit pairs, none 07;
+                          default F000FF) instead of the reply
   Examples: --fault erase:nak:E  --fault 3:silence  --fault flash:nak
 
 Protocol: "TEST" -> ACK. S0 erases the buffer and opens it. S3 is stored ('A' when
@@ -50,21 +53,86 @@ upper-case digit pairs; written when the flash delay ends, before the report.
 
 Runs until SIGINT or SIGTERM.)";
 
+constexpr const char* kSerialHelp = R"(Faults (--fault WHERE:KIND[:ARG], as often as needed):
+  WHERE  test        the bootloader's hook (a serial line has no "TEST")
+         erase       the reply to the header record (record #0)
+         record      the reply to every record after the header
+         N           the reply to record #N only (numbered as the program numbers
+                     records: the header #0, the first record after it #1)
+         flash       the report sent on its own after flashing
+  KIND   nak[:L]          0x15 and the letter L; without L, 0x15 alone (a NAK whose
+                          letter never comes); the record is refused
+         unknown-letter   0x15 'X'; the record is refused
+         bad-status[:HH]  the one byte HH (hexadecimal, default 07), neither ACK nor
+                          NAK; the record is refused
+         silence          nothing (the record is still taken); at test: no hook
+         late:MS          the reply MS milliseconds late (flash: after the flash delay;
+                          test: the first hook MS milliseconds after the start)
+         noise[:HEX]      the bytes HEX (1 to 64 digit pairs, none 07; default F000FF)
+                          instead: at test, line noise in place of every hook
+         vanish           the module goes away instead of replying: the line is closed
+                          (the program's reads end at once and its port no longer
+                          opens); the record is not taken; at test: at the first hook
+  other-port, other-address and oversized need UDP and are refused here.
+  At test, the hook's fault replaces every hook: nak, unknown-letter, bad-status and
+  noise are sent in place of each BEL.
+  Examples: --fault test:noise  --fault 3:nak  --fault 5:vanish  --fault flash:nak:F
+
+Line: the bootloader sends its hook 0x07 at the start and every --hook-interval ms
+until it reads 0x06 outside a frame (a frame start 0x02 also ends the hook). A frame is
+0x02, the record's text, 0x03; once the whole frame has been read it is answered with
+0x06, or 0x15 and the reason letter. Records are judged as on UDP: S0 erases the
+buffer and opens it, S3 is stored ('A' when outside the flash window), S5 must equal
+the S3 records since the header or the last S5 ('C'), S7 needs an S5 first and no
+uncounted S3 since ('C'); then the module flashes and, after --flash-delay, sends one
+0x06 on its own. Bad records (and "TEST") get 'F'; S3/S5/S7 while the buffer is not
+open (no header yet, or after the S7) get 'W'. Bytes outside a frame are ignored.
+
+The line is a pseudo-terminal: the program opens the slave printed at the start (or
+--link). Bytes the module sends while the port is closed wait in the line, and the
+program's next open discards them; so the flash delay must be longer than the time
+the program takes to reopen the port after the S7's reply.
+
+Image file (--image): as for udp; written when the flash delay ends, before the
+report.
+
+Runs until SIGINT or SIGTERM; the link is removed at the end.)";
+
 void PrintLine(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-int RunUdp(UdpModuleConfig config) {
-    // The signals are taken by sigwait below; the module's thread inherits the mask.
+// The stop signals are taken by sigwait (WaitForStopSignal); a module's thread, started
+// afterwards, inherits the mask.
+sigset_t BlockStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    return stopSignals;
+}
 
+void WaitForStopSignal(const sigset_t& stopSignals) {
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) != 0) {
+    }
+}
+
+std::string WindowText(const ModuleConfig& behaviour) {
+    char window[96];
+    std::snprintf(window, sizeof window, "flash window 0x%08llX..0x%08llX, flash delay %u ms",
+                  static_cast<unsigned long long>(behaviour.flashBase),
+                  static_cast<unsigned long long>(behaviour.flashBase + behaviour.flashSize - 1),
+                  behaviour.flashDelayMs);
+    return window;
+}
+
+int RunUdp(UdpModuleConfig config) {
+    const sigset_t stopSignals = BlockStopSignals();
     config.onEvent = PrintLine;
     const ModuleConfig behaviour = config.module;
     UdpModule module(std::move(config));
@@ -74,22 +142,80 @@ int RunUdp(UdpModuleConfig config) {
         return kExitFailure;
     }
 
-    char window[96];
-    std::snprintf(window, sizeof window, "flash window 0x%08llX..0x%08llX, flash delay %u ms",
-                  static_cast<unsigned long long>(behaviour.flashBase),
-                  static_cast<unsigned long long>(behaviour.flashBase + behaviour.flashSize - 1),
-                  behaviour.flashDelayMs);
     PrintLine("quelvar-module-sim: listening on " + module.GetAddress() + ":" +
-              std::to_string(module.GetPort()) + " (UDP), " + window);
+              std::to_string(module.GetPort()) + " (UDP), " + WindowText(behaviour));
     for (const Fault& fault : behaviour.faults)
         PrintLine("fault " + FaultText(fault));
 
-    int signal = 0;
-    while (sigwait(&stopSignals, &signal) != 0) {
-    }
+    WaitForStopSignal(stopSignals);
     module.Stop();
     PrintLine("quelvar-module-sim: stopped");
     return 0;
+}
+
+int RunSerial(SerialModuleConfig config) {
+    const sigset_t stopSignals = BlockStopSignals();
+    config.onEvent = PrintLine;
+    const ModuleConfig behaviour = config.module;
+    const unsigned hookIntervalMs = config.hookIntervalMs;
+    SerialModule module(std::move(config));
+    std::string error;
+    if (!module.Start(error)) {
+        std::fprintf(stderr, "quelvar-module-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+
+    std::string where = module.GetSlavePath();
+    if (!module.GetLinkPath().empty())
+        where += " (link " + module.GetLinkPath() + ")";
+    PrintLine("quelvar-module-sim: serial line on " + where + ", hook every " +
+              std::to_string(hookIntervalMs) + " ms, " + WindowText(behaviour));
+    for (const Fault& fault : behaviour.faults)
+        PrintLine("fault " + FaultText(fault));
+
+    WaitForStopSignal(stopSignals);
+    module.Stop();
+    PrintLine("quelvar-module-sim: stopped");
+    return 0;
+}
+
+// The options both transports share, bound to one set of values (one subcommand runs).
+struct ModuleOptions {
+    ModuleConfig module;
+    std::string imagePath;
+    std::vector<std::string> faultTexts;
+};
+
+void AddModuleOptions(CLI::App* command, ModuleOptions& options, Transport transport) {
+    command
+        ->add_option("--flash-base", options.module.flashBase,
+                     "First address of the flash window (0x... for hexadecimal)")
+        ->type_name("ADDR")
+        ->capture_default_str();
+    command
+        ->add_option("--flash-size", options.module.flashSize,
+                     "Size of the flash window in bytes, 1 to 0x100000000 "
+                     "(default: the whole 32-bit space)")
+        ->type_name("BYTES")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{0x100000000}).description(""));
+    command
+        ->add_option("--flash-delay", options.module.flashDelayMs,
+                     "Milliseconds from the ACK of the S7 to the flash report")
+        ->type_name("MS")
+        ->capture_default_str();
+    command
+        ->add_option("--image", options.imagePath,
+                     "Write the received image to this file when flashing (format below)")
+        ->type_name("FILE");
+    command
+        ->add_option("--fault", options.faultTexts,
+                     "Inject a fault, WHERE:KIND[:ARG] (below); may be repeated")
+        ->type_name("SPEC")
+        ->check([transport](const std::string& text) {
+            std::string error;
+            const std::optional<Fault> fault = ParseFault(text, error);
+            return fault ? FaultUnsupportedReason(*fault, transport) : error;
+        });
 }
 
 int Run(int argc, char** argv) {
@@ -98,10 +224,11 @@ int Run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("quelvar-module-sim ") + quelvar::kVersion);
     app.require_subcommand(1);
 
+    ModuleOptions options;
+
     UdpModuleConfig config;
     config.address = "0.0.0.0";
     config.port = 11;
-    std::vector<std::string> faultTexts;
 
     CLI::App* udp = app.add_subcommand("udp", "Serve the module's datagram protocol on UDP");
     udp->footer(kFaultHelp);
@@ -116,29 +243,7 @@ int Run(int argc, char** argv) {
                     "Port the flash report is sent to (0: the port the S7 came from)")
         ->type_name("PORT")
         ->capture_default_str();
-    udp->add_option("--flash-base", config.module.flashBase,
-                    "First address of the flash window (0x... for hexadecimal)")
-        ->type_name("ADDR")
-        ->capture_default_str();
-    udp->add_option("--flash-size", config.module.flashSize,
-                    "Size of the flash window in bytes, 1 to 0x100000000 "
-                    "(default: the whole 32-bit space)")
-        ->type_name("BYTES")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{0x100000000}).description(""));
-    udp->add_option("--flash-delay", config.module.flashDelayMs,
-                    "Milliseconds from the ACK of the S7 to the flash report")
-        ->type_name("MS")
-        ->capture_default_str();
-    udp->add_option("--image", config.imagePath,
-                    "Write the received image to this file when flashing (format below)")
-        ->type_name("FILE");
-    udp->add_option("--fault", faultTexts,
-                    "Inject a fault, WHERE:KIND[:ARG] (below); may be repeated")
-        ->type_name("SPEC")
-        ->check([](const std::string& text) {
-            std::string error;
-            return ParseFault(text, error) ? std::string() : error;
-        });
+    AddModuleOptions(udp, options, Transport::Udp);
     udp->add_option("--other-address", config.otherAddress,
                     "Source address of other-address replies")
         ->type_name("ADDR")
@@ -153,6 +258,23 @@ int Run(int argc, char** argv) {
         ->check(CLI::Range(6, 10).description(""))
         ->capture_default_str();
 
+    SerialModuleConfig serialConfig;
+    CLI::App* serial = app.add_subcommand(
+        "serial", "Serve the module's serial bootloader on a pseudo-terminal (115200 8N1)");
+    serial->footer(kSerialHelp);
+    serial
+        ->add_option("--link", serialConfig.linkPath,
+                     "Also make this symbolic link to the slave (a symbolic link already "
+                     "there is replaced; removed at the end)")
+        ->type_name("PATH");
+    serial
+        ->add_option("--hook-interval", serialConfig.hookIntervalMs,
+                     "Milliseconds between two hooks (0x07) until one is answered")
+        ->type_name("MS")
+        ->check(CLI::Range(1u, 3600000u).description(""))
+        ->capture_default_str();
+    AddModuleOptions(serial, options, Transport::Serial);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -162,16 +284,24 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
-    if (config.module.flashBase + config.module.flashSize > 0x100000000) {
+    if (options.module.flashBase + options.module.flashSize > 0x100000000) {
         std::fputs("quelvar-module-sim: the flash window ends beyond 0xFFFFFFFF\n", stderr);
         return kExitUsage;
     }
-    for (const std::string& text : faultTexts) {
+    for (const std::string& text : options.faultTexts) {
         std::string error;
-        config.module.faults.push_back(*ParseFault(text, error)); // checked while parsing
+        options.module.faults.push_back(*ParseFault(text, error)); // checked while parsing
     }
-    if (udp->parsed())
+    if (udp->parsed()) {
+        config.module = options.module;
+        config.imagePath = options.imagePath;
         return RunUdp(std::move(config));
+    }
+    if (serial->parsed()) {
+        serialConfig.module = options.module;
+        serialConfig.imagePath = options.imagePath;
+        return RunSerial(std::move(serialConfig));
+    }
     return kExitUsage;
 }
 
