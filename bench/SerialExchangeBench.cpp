@@ -1,0 +1,54 @@
+// The program's own cost of sending one record over the serial link: open, configure and
+// purge the port, write the frame, wait for it to leave, read the reply, close. Measured as
+// CPU time of the sending thread against the substitute module on a pseudo-terminal, so
+// the module's work and the waits are not counted. Run bench/compare-serial for the
+// comparison with the record's time on a real line.
+
+#include "module-sim/SerialModule.h"
+#include "seriallink/SerialBootloader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <stdlib.h>
+#include <string>
+
+namespace quelvar {
+namespace {
+
+// 82 characters: 34 data bytes at 0x1000.
+const std::string kRecord =
+    "S32700001000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202197";
+
+void BM_SerialSendRecord(benchmark::State& state) {
+    modulesim::SerialModuleConfig config;
+    config.sendHook = false;
+    config.keepRequestLog = false;
+    modulesim::SerialModule module(config);
+    std::string error;
+    if (!module.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
+    if (SerialSendRecord(0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
+        state.SkipWithError("the module did not take the header");
+        return;
+    }
+    for (auto _ : state) {
+        if (SerialSendRecord(0, kRecord, 1000) != REPLY_ACK) {
+            state.SkipWithError("the module did not acknowledge");
+            break;
+        }
+    }
+    ::unsetenv("QUELVAR_COM1");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frame_bytes"] = static_cast<double>(kRecord.size() + 2);
+}
+
+BENCHMARK(BM_SerialSendRecord)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace quelvar
+
+BENCHMARK_MAIN();
