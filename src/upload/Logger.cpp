@@ -1,0 +1,47 @@
+#include "upload/Logger.h"
+
+namespace quelvar {
+
+namespace {
+
+bool CurrentLocalTime(std::tm& local) {
+    const std::time_t now = std::time(nullptr);
+    return now != static_cast<std::time_t>(-1) && ::localtime_r(&now, &local) != nullptr;
+}
+
+constexpr const char* kLineBreak = "\r\n";
+
+} // namespace
+
+CLogger::CLogger(ILogPanel* panel, LocalTimeSource localTime)
+    : m_pPanel(panel), m_localTime(localTime ? std::move(localTime) : CurrentLocalTime) {}
+
+CLogger::~CLogger() {
+    m_pPanel = nullptr;
+}
+
+std::string CLogger::TimeStamp() const {
+    std::tm local{};
+    if (!m_localTime(local))
+        return {};
+    char stamp[128];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S : ", &local);
+    return std::string(stamp, length);
+}
+
+void CLogger::AddLine(const std::string& text) {
+    if (m_pPanel != nullptr) {
+        m_pPanel->AppendText((m_bFirstLine ? "" : kLineBreak) + TimeStamp() + text);
+        m_pPanel->ScrollToLastLine();
+    }
+    m_bFirstLine = false;
+}
+
+void CLogger::EndLine() {
+    if (m_bFirstLine || m_pPanel == nullptr)
+        return;
+    m_pPanel->AppendText(kLineBreak);
+    m_pPanel->ScrollToLastLine();
+}
+
+} // namespace quelvar

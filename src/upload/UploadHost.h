@@ -1,0 +1,49 @@
+#pragma once
+
+#include "netlink/UploadProgress.h"
+
+#include <string>
+
+namespace quelvar {
+
+// The five steps of an upload, each with its status icon in the window.
+enum UploadStep { STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH };
+
+// The three pictures of a step's icon.
+enum StepState { STEP_PENDING, STEP_DONE, STEP_FAILED };
+
+// The label under a step's icon: "Link test", "Local check", "Erased", "Received",
+// "Flashed".
+const char* StepLabel(UploadStep step);
+
+// The icon of a message box.
+enum class MessageKind { Error, Information };
+
+// Everything an upload run reads from its front end and reports to it: the window, the
+// console, or a test. The run calls these on its worker thread; a front end whose widgets
+// live on another thread carries each call out there before returning, in call order.
+class IUploadHost : public IUploadProgress {
+public:
+    virtual std::string GetFirmwarePath() = 0;
+    virtual std::string GetModuleAddress() = 0; // dotted "%d.%d.%d.%d"
+    virtual int GetComPortIndex() = 0;          // 0 for COM1 .. 19 for COM20
+
+    // Keeps a second run from starting and the window from closing; every icon pending.
+    virtual void LockWindow() = 0;
+    virtual void UnlockWindow() = 0;
+
+    virtual void SetStepIcon(UploadStep step, StepState state) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void StartBusyProgress() = 0;
+    virtual void StopBusyProgress() = 0; // counted again, range 0..100
+    // SetProgressRange and SetProgressPos come from IUploadProgress.
+
+    // Returns once the user has seen it (a front end without a user returns at once).
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             MessageKind kind) = 0;
+
+protected:
+    ~IUploadHost() = default;
+};
+
+} // namespace quelvar

@@ -1,0 +1,93 @@
+#include "upload/Logger.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace quelvar {
+namespace {
+
+struct TextPanel final : ILogPanel {
+    std::string text;
+    int scrolls = 0;
+    std::size_t scrolledAt = 0; // the text's length at the last scroll
+    void AppendText(const std::string& more) override { text += more; }
+    void ScrollToLastLine() override {
+        ++scrolls;
+        scrolledAt = text.size();
+    }
+};
+
+// 5 March 2010, 9:07:02.
+bool FixedTime(std::tm& local) {
+    local = {};
+    local.tm_year = 2010 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 5;
+    local.tm_hour = 9;
+    local.tm_min = 7;
+    local.tm_sec = 2;
+    return true;
+}
+
+bool NoTime(std::tm&) {
+    return false;
+}
+
+const std::string kStamp = "2010/03/05 09:07:02 : ";
+
+TEST(LoggerTest, LinesAreSeparatedInFrontAndRunsByOneEmptyLine) {
+    TextPanel panel;
+    CLogger logger(&panel, FixedTime);
+    logger.EndLine(); // before any line: nothing
+    EXPECT_EQ(panel.text, "");
+    logger.AddLine("Start loading firmware");
+    EXPECT_EQ(panel.text, kStamp + "Start loading firmware") << "no break before the first";
+    logger.AddLine("Firmware loading fails");
+    logger.EndLine();
+    EXPECT_TRUE(panel.text.ends_with("fails\r\n")) << "only right after EndLine";
+    logger.AddLine("Start loading firmware");
+    logger.AddLine("");
+    EXPECT_EQ(panel.text, kStamp + "Start loading firmware\r\n" + kStamp +
+                              "Firmware loading fails\r\n\r\n" + kStamp +
+                              "Start loading firmware\r\n" + kStamp);
+}
+
+TEST(LoggerTest, TwoEndLinesInARowLeaveTwoEmptyLines) {
+    TextPanel panel;
+    CLogger logger(&panel, FixedTime);
+    logger.AddLine("a");
+    logger.EndLine();
+    logger.EndLine();
+    logger.AddLine("b");
+    EXPECT_EQ(panel.text, kStamp + "a\r\n\r\n\r\n" + kStamp + "b");
+}
+
+TEST(LoggerTest, WithoutAClockTheLineHoldsOnlyItsTextOnALineOfItsOwn) {
+    TextPanel panel;
+    CLogger logger(&panel, NoTime);
+    logger.AddLine("Start loading firmware");
+    logger.AddLine("Link test -> OK");
+    EXPECT_EQ(panel.text, "Start loading firmware\r\nLink test -> OK");
+}
+
+TEST(LoggerTest, EveryCallScrollsToTheLineJustWritten) {
+    TextPanel panel;
+    CLogger logger(&panel, FixedTime);
+    logger.AddLine("one");
+    EXPECT_EQ(panel.scrolls, 1);
+    logger.EndLine();
+    logger.AddLine("two");
+    EXPECT_EQ(panel.scrolls, 3);
+    EXPECT_EQ(panel.scrolledAt, panel.text.size());
+}
+
+TEST(LoggerTest, TheRealClockGivesALocalStamp) {
+    TextPanel panel;
+    CLogger logger(&panel);
+    logger.AddLine("x");
+    EXPECT_TRUE(std::regex_match(panel.text, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d : x)")))
+        << panel.text;
+}
+
+} // namespace
+} // namespace quelvar
