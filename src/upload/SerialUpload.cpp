@@ -1,0 +1,62 @@
+#include "upload/SerialUpload.h"
+
+#include "firmware/FirmwareFile.h"
+#include "firmware/RecordList.h"
+#include "seriallink/SerialBootloader.h"
+#include "upload/StepFailures.h"
+#include "upload/UploadRun.h"
+
+namespace quelvar {
+
+int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& settings) {
+    UploadRun run(host, logger);
+    run.Begin();
+
+    // The port is read anew for every step, as the window's list is.
+    host.SetStatusText("Wait for bootloader hook...");
+    int port = host.GetComPortIndex();
+    if (const ModuleReply reply = WaitBootloaderHook(port, settings); reply != REPLY_ACK)
+        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)));
+    run.StepDone(STEP_LINK, "Bootloader hook -> OK");
+
+    host.SetStatusText("Check firmware file...");
+    const std::string path = host.GetFirmwarePath();
+    std::string text;
+    if (!ReadFirmwareFile(path, text))
+        return run.StepFailed(STEP_CHECK, FileOpenFailure(path));
+    UploadRecords records;
+    if (!BuildRecordList(text, records))
+        return run.StepFailed(STEP_CHECK, BadFileFailure(records.GetSize(), path));
+    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+
+    host.SetStatusText("Flash buffer erase...");
+    port = host.GetComPortIndex();
+    if (const ModuleReply reply = SerialSendRecord(port, records[0], settings.eraseTimeoutMs);
+        reply != REPLY_ACK)
+        return run.StepFailed(STEP_ERASE,
+                              EraseFailure(UploadLink::Serial, reply, records[0], PortText(port)));
+    run.StepDone(STEP_ERASE, "Erase -> OK");
+    records.RemoveAt(0);
+    host.StopBusyProgress();
+
+    host.SetStatusText("Send firmware...");
+    port = host.GetComPortIndex();
+    std::size_t failed = 0;
+    if (const ModuleReply reply = SerialSendFirmware(records, port, settings, host, failed);
+        reply != REPLY_ACK)
+        return run.StepFailed(STEP_SEND, SendingFailure(UploadLink::Serial, reply, failed + 1,
+                                                        records[failed], PortText(port)));
+    run.StepDone(STEP_SEND, "Firmware sending -> OK");
+    host.StartBusyProgress();
+
+    host.SetStatusText("Flash firmware...");
+    port = host.GetComPortIndex();
+    if (const ModuleReply reply = SerialWaitFlashResult(port, settings); reply != REPLY_ACK)
+        return run.StepFailed(STEP_FLASH,
+                              FlashingFailure(UploadLink::Serial, reply, PortText(port)));
+    host.StopBusyProgress();
+    run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
+    return run.Succeeded();
+}
+
+} // namespace quelvar

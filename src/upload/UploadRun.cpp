@@ -1,0 +1,42 @@
+#include "upload/UploadRun.h"
+
+namespace quelvar {
+
+void UploadRun::Begin() {
+    m_host.LockWindow();
+    m_logger.EndLine();
+    m_logger.AddLine("Start loading firmware");
+    m_host.StartBusyProgress();
+}
+
+void UploadRun::StepDone(UploadStep step, const std::string& okLine) {
+    m_host.SetStepIcon(step, STEP_DONE);
+    m_logger.AddLine(okLine);
+}
+
+int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
+    if (step != STEP_SEND)
+        m_host.StopBusyProgress();
+    m_host.SetStepIcon(step, STEP_FAILED);
+    m_host.SetStatusText(failure.status);
+    m_logger.AddLine(failure.reasonLine);
+    if (failure.boxFirst) {
+        m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
+        m_logger.AddLine("Firmware loading fails");
+    } else {
+        m_logger.AddLine("Firmware loading fails");
+        m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
+    }
+    m_host.UnlockWindow();
+    return 1;
+}
+
+int UploadRun::Succeeded() {
+    m_host.SetStatusText("Firmware loaded...");
+    m_logger.AddLine("Firmware loading succeed");
+    m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
+    m_host.UnlockWindow();
+    return 0;
+}
+
+} // namespace quelvar

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "upload/Logger.h"
+#include "upload/UploadHost.h"
+
+#include <string>
+
+namespace quelvar {
+
+// How a step that failed is reported: the status line, the log line, the message box.
+struct StepFailure {
+    std::string status;
+    std::string reasonLine;
+    std::string boxText;
+    std::string caption;
+    // The message box before "Firmware loading fails" is logged, instead of after it.
+    bool boxFirst = false;
+};
+
+// The frame shared by the network and the serial upload: the start, the report of each
+// step, and the end of the run, on its host and its log.
+class UploadRun {
+public:
+    UploadRun(IUploadHost& host, CLogger& logger) : m_host(host), m_logger(logger) {}
+
+    IUploadHost& Host() { return m_host; }
+
+    // Locks the host, starts a new paragraph of the log, makes the bar busy.
+    void Begin();
+
+    void Log(const std::string& line) { m_logger.AddLine(line); }
+
+    // The step's icon to done and its OK line.
+    void StepDone(UploadStep step, const std::string& okLine);
+
+    // Reports the failure and unlocks the host; returns the run's result, 1. The busy bar
+    // is stopped first unless the records were being sent (the bar is counted then).
+    int StepFailed(UploadStep step, const StepFailure& failure);
+
+    // The run's success report; returns its result, 0.
+    int Succeeded();
+
+private:
+    IUploadHost& m_host;
+    CLogger& m_logger;
+};
+
+} // namespace quelvar

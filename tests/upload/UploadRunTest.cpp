@@ -1,0 +1,664 @@
+// Whole upload runs, network and serial, against the substitute module over real loopback
+// sockets and real pseudo-terminals, with short time-outs. Each run's complete trace of
+// host operations and log lines is compared with the one the user must see.
+
+#include "RecordingHost.h"
+#include "SRecordText.h"
+#include "TempDir.h"
+#include "UdpTestClient.h"
+#include "UploadTraces.h"
+#include "firmware/RecordList.h"
+#include "module-sim/SerialModule.h"
+#include "module-sim/UdpModule.h"
+#include "upload/NetworkUpload.h"
+#include "upload/SerialUpload.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdlib.h>
+
+namespace quelvar {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ExpectedFailure;
+using test::Link;
+
+// The file of most runs: the header, three data records of 16 bytes, the end record. After
+// the header the list holds #1..#3 (S3), #4 the count record, #5 the end record.
+const std::string kFileText = test::MakeFirmwareText(3);
+const std::string kD1 = test::MakeDataRecord(0, 16, 0);
+const std::string kD2 = test::MakeDataRecord(16, 16, 1);
+const std::string kD3 = test::MakeDataRecord(32, 16, 2);
+const std::string kCount = "S5030003F9";
+const std::string kEnd = "S70500000000FA";
+constexpr std::size_t kRecordsAfterHeader = 5;
+constexpr int kCom3 = 2;
+
+enum class Setup {
+    None,
+    BroadcastAddress,
+    ZeroAddress,
+    MissingFile,
+    EmptyPath,
+    EmptyFile,
+    NoEndRecord,
+    TakePortAtStatus, // the port is taken when the status line shows `status`
+};
+
+struct Row {
+    const char* name;
+    Link link;
+    std::vector<std::string> faults; // as quelvar-module-sim --fault takes them
+    Setup setup;
+    int failingStep;  // 0 link, 1 local check, 2 erase, 3 sending, 4 flashing
+    std::size_t sent; // records acknowledged before a sending failure
+    ExpectedFailure failure;
+    std::string status = {}; // for TakePortAtStatus
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::vector<modulesim::Fault> Faults(const std::vector<std::string>& texts) {
+    std::vector<modulesim::Fault> faults;
+    for (const std::string& text : texts) {
+        std::string error;
+        const std::optional<modulesim::Fault> fault = modulesim::ParseFault(text, error);
+        EXPECT_TRUE(fault) << text << ": " << error;
+        if (fault)
+            faults.push_back(*fault);
+    }
+    return faults;
+}
+
+// The bytes the file's data records write, as the module's image holds them.
+modulesim::ModuleImage FileImage(const std::string& text) {
+    UploadRecords records;
+    EXPECT_TRUE(BuildRecordList(text, records));
+    modulesim::ModuleImage image;
+    for (const std::string_view record : records) {
+        if (record[1] != '3')
+            continue;
+        const std::uint32_t address =
+            static_cast<std::uint32_t>(std::stoul(std::string(record.substr(4, 8)), nullptr, 16));
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t pos = 12; pos + 2 < record.size(); pos += 2)
+            bytes.push_back(static_cast<std::uint8_t>(
+                std::stoul(std::string(record.substr(pos, 2)), nullptr, 16)));
+        image.Write(address, bytes);
+    }
+    return image;
+}
+
+// One module of either kind, started, and a host wired to reach it.
+class Bench {
+public:
+    Bench(Link link, const std::vector<std::string>& faults) : m_link(link) {
+        std::string error;
+        if (link == Link::Network) {
+            modulesim::UdpModuleConfig config;
+            config.module.flashDelayMs = 50;
+            config.module.faults = Faults(faults);
+            m_udp = std::make_unique<modulesim::UdpModule>(config);
+            EXPECT_TRUE(m_udp->Start(error)) << error;
+            network.localPort = test::FreeUdpPort();
+            network.remotePort = m_udp->GetPort();
+            network.linkTestTimeoutMs = 300;
+            network.eraseTimeoutMs = 300;
+            network.recordTimeoutMs = 300;
+            network.flashTimeoutMs = 2000;
+        } else {
+            modulesim::SerialModuleConfig config;
+            config.hookIntervalMs = 20;
+            config.module.flashDelayMs = 50;
+            config.module.faults = Faults(faults);
+            m_serial = std::make_unique<modulesim::SerialModule>(config);
+            EXPECT_TRUE(m_serial->Start(error)) << error;
+            PinCom3(m_serial->GetSlavePath());
+            serial.hookTimeoutMs = 1000;
+            serial.eraseTimeoutMs = 300;
+            serial.recordTimeoutMs = 300;
+            serial.flashTimeoutMs = 2000;
+        }
+        host.path = m_dir.WriteFile("app.S19", kFileText);
+        host.comPortIndex = kCom3;
+    }
+    ~Bench() { ::unsetenv("QUELVAR_COM3"); }
+
+    static void PinCom3(const std::string& path) { ::setenv("QUELVAR_COM3", path.c_str(), 1); }
+
+    // Makes the link unusable from now on: the local UDP port held by another socket, or
+    // the COM port standing for no device.
+    void TakePort() {
+        if (m_link == Link::Network)
+            m_portHolder = std::make_unique<test::UdpTestClient>("0.0.0.0", network.localPort);
+        else
+            PinCom3("/dev/quelvar-port-gone");
+    }
+
+    // A module restarts after flashing; its bootloader hooks again.
+    void RestartModule() {
+        if (!m_serial)
+            return;
+        m_serial->Stop();
+        std::string error;
+        EXPECT_TRUE(m_serial->Start(error)) << error;
+        PinCom3(m_serial->GetSlavePath());
+    }
+
+    int Run() {
+        return m_link == Link::Network ? NetworkUploadProc(host, host.Logger(), network)
+                                       : SerialUploadProc(host, host.Logger(), serial);
+    }
+
+    std::size_t RequestCount() const {
+        return m_udp ? m_udp->GetRequestCount() : m_serial->GetRequestCount();
+    }
+    modulesim::ModuleImage FlashedImage() const {
+        return m_udp ? m_udp->GetFlashedImage() : m_serial->GetFlashedImage();
+    }
+    modulesim::UdpModule& Udp() { return *m_udp; }
+
+    const test::TempDir& Dir() const { return m_dir; }
+
+    test::RecordingHost host;
+    NetworkSettings network;
+    SerialSettings serial;
+
+private:
+    Link m_link;
+    test::TempDir m_dir;
+    std::unique_ptr<modulesim::UdpModule> m_udp;
+    std::unique_ptr<modulesim::SerialModule> m_serial;
+    std::unique_ptr<test::UdpTestClient> m_portHolder;
+};
+
+class UploadFailureTest : public testing::TestWithParam<Row> {};
+
+TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
+    const Row& row = GetParam();
+    Bench bench(row.link, row.faults);
+    ExpectedFailure failure = row.failure;
+    switch (row.setup) {
+    case Setup::BroadcastAddress:
+        bench.host.address = "255.255.255.255";
+        break;
+    case Setup::ZeroAddress:
+        bench.host.address = "0.0.0.0";
+        break;
+    case Setup::MissingFile:
+        bench.host.path = (bench.Dir().Path() / "missing.S19").string();
+        break;
+    case Setup::EmptyPath:
+        bench.host.path = "";
+        break;
+    case Setup::EmptyFile:
+        bench.host.path = bench.Dir().WriteFile("empty.S19", "");
+        break;
+    case Setup::NoEndRecord:
+        bench.host.path = bench.Dir().WriteFile(
+            "cut.S19", kFileText.substr(0, kFileText.size() - kEnd.size() - 2));
+        break;
+    case Setup::TakePortAtStatus:
+        bench.host.onStatus[row.status] = [&] { bench.TakePort(); };
+        break;
+    case Setup::None:
+        break;
+    }
+    // Texts that name the path take it as the host gives it.
+    for (std::string* text : {&failure.reasonLine, &failure.boxText}) {
+        const std::size_t at = text->find("PATH");
+        if (at != std::string::npos)
+            text->replace(at, 4, bench.host.path);
+    }
+
+    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_EQ(bench.host.Trace(), test::FailedRunTrace(row.link, row.failingStep, failure,
+                                                       kRecordsAfterHeader, row.sent));
+    if (row.setup == Setup::BroadcastAddress) {
+        EXPECT_EQ(bench.RequestCount(), 0u) << "nothing may be sent to a broadcast address";
+    }
+}
+
+const std::string kUnknownSending = "Unknow error during firmware sending";
+
+ExpectedFailure Sending(std::string reason, std::string box, bool boxFirst,
+                        std::string caption = "Firmware sending error") {
+    return {"Firmware sending error...", std::move(reason), std::move(caption), std::move(box),
+            boxFirst};
+}
+
+ExpectedFailure UnknownSending(bool boxFirst) {
+    return Sending("Firmware sending -> Unknow error", kUnknownSending, boxFirst, "Unknow error");
+}
+
+ExpectedFailure Erase(std::string what, std::string box = {}) {
+    if (box.empty())
+        box = what;
+    return {"Flash buffer erase error...", "Flash buffer erase -> " + what,
+            "Flash buffer erase error", box};
+}
+
+const ExpectedFailure kUnknownErase = {"Flash buffer erase error...",
+                                       "Flash buffer erase -> Unknow error", "Unknown error",
+                                       "Unknown error during flash buffer erase"};
+
+ExpectedFailure Flashing(std::string what, std::string box = {}) {
+    if (box.empty())
+        box = what;
+    return {"Firmware flashing error...", "Firmware flashing -> " + what, "Firmware flashing error",
+            box};
+}
+
+const ExpectedFailure kUnknownFlashing = {"Firmware flashing error...",
+                                          "Firmware flashing -> Unknown error", "Unknown error",
+                                          "Unknown error during firmware flashing"};
+
+const ExpectedFailure kCannotOpen = {"Firmware file checking error...",
+                                     "Local firmware check -> Can not open file \"PATH\"",
+                                     "Can not open a file", "The file \"PATH\" can not be open"};
+
+ExpectedFailure BadFile(int record) {
+    const std::string detail =
+        "Record #" + std::to_string(record) +
+        " has bad format. The file \"PATH\" is not a valid S19 Firmware File";
+    return {"Firmware file checking error...", "Local firmware check -> " + detail, "Invalid file",
+            detail};
+}
+
+// Rows that both links share: the local check and the records the module refuses.
+std::vector<Row> CommonRows(Link link) {
+    const bool net = link == Link::Network;
+    std::vector<Row> rows = {
+        {net ? "NetMissingFile" : "SerMissingFile",
+         link,
+         {},
+         Setup::MissingFile,
+         1,
+         0,
+         kCannotOpen},
+        {net ? "NetEmptyPath" : "SerEmptyPath", link, {}, Setup::EmptyPath, 1, 0, kCannotOpen},
+        {net ? "NetEmptyFile" : "SerEmptyFile", link, {}, Setup::EmptyFile, 1, 0, BadFile(0)},
+        {net ? "NetNoEndRecord" : "SerNoEndRecord", link, {}, Setup::NoEndRecord, 1, 0, BadFile(4)},
+        {net ? "NetEraseSilent" : "SerEraseSilent",
+         link,
+         {"erase:silence"},
+         Setup::None,
+         2,
+         0,
+         Erase("No response from module", "No response from module during flash buffer erase")},
+        {net ? "NetEraseBadFormat" : "SerEraseBadFormat",
+         link,
+         {"erase:nak:F"},
+         Setup::None,
+         2,
+         0,
+         Erase("Record #0 (S0030000FC) has bad format")},
+        {net ? "NetEraseFailed" : "SerEraseFailed",
+         link,
+         {"erase:nak:E"},
+         Setup::None,
+         2,
+         0,
+         Erase("Can not erase flash buffer")},
+        {net ? "NetEraseBusy" : "SerEraseBusy",
+         link,
+         {"erase:nak:N"},
+         Setup::None,
+         2,
+         0,
+         kUnknownErase},
+        {net ? "NetRecordSilent" : "SerRecordSilent",
+         link,
+         {"1:silence"},
+         Setup::None,
+         3,
+         0,
+         Sending("Firmware sending -> No response from module",
+                 "No response from module during firmware sending", false)},
+        {net ? "NetRecordBadFormat" : "SerRecordBadFormat",
+         link,
+         {"2:nak:F"},
+         Setup::None,
+         3,
+         1,
+         Sending("Record #2 (" + kD2 + ") has bad format", "Record #2 (" + kD2 + ") has bad format",
+                 false)},
+        {net ? "NetDataNotWritten" : "SerDataNotWritten",
+         link,
+         {"1:nak:W"},
+         Setup::None,
+         3,
+         0,
+         Sending("Firmware sending -> Can not write record #1 (" + kD1 + ") into flash buffer",
+                 "Can not write record #1 (" + kD1 + ") into flash buffer", true)},
+        {net ? "NetReadyFlagNotWritten" : "SerReadyFlagNotWritten",
+         link,
+         {"5:nak:W"},
+         Setup::None,
+         3,
+         4,
+         Sending("Firmware sending -> Can not write Firmware ready flag into flash buffer",
+                 "Can not write Firmware ready flag into flash buffer", true)},
+        {net ? "NetCountNotWritten" : "SerCountNotWritten",
+         link,
+         {"4:nak:W"},
+         Setup::None,
+         3,
+         3,
+         UnknownSending(true)},
+        {net ? "NetDataOutsideBuffer" : "SerDataOutsideBuffer",
+         link,
+         {"3:nak:A"},
+         Setup::None,
+         3,
+         2,
+         Sending("Firmware sending -> Record #3 (" + kD3 + ") does not fit into flash buffer",
+                 "Record #3 (" + kD3 + ") does not fit into flash buffer", true)},
+        {net ? "NetStartAddressRefused" : "SerStartAddressRefused",
+         link,
+         {"5:nak:A"},
+         Setup::None,
+         3,
+         4,
+         Sending("Firmware sending -> Record #5 (" + kEnd +
+                     ") is not compatible with firmware start address",
+                 "Record #5 (" + kEnd + ") is not compatible with firmware start address", true)},
+        {net ? "NetCountAddressRefused" : "SerCountAddressRefused",
+         link,
+         {"4:nak:A"},
+         Setup::None,
+         3,
+         3,
+         UnknownSending(true)},
+        {net ? "NetCountMismatch" : "SerCountMismatch",
+         link,
+         {"4:nak:C"},
+         Setup::None,
+         3,
+         3,
+         Sending("Firmware sending -> Record #4 (" + kCount +
+                     ") does not correspond to number of received records",
+                 "Record #4 (" + kCount + ") does not correspond to number of received records",
+                 true)},
+        {net ? "NetEndBeforeCount" : "SerEndBeforeCount",
+         link,
+         {"5:nak:C"},
+         Setup::None,
+         3,
+         4,
+         Sending("Firmware sending -> S7 record sended before S5 record has been sent",
+                 "S7 record sended before S5 record has been sent", true)},
+        {net ? "NetDataCountRefused" : "SerDataCountRefused",
+         link,
+         {"1:nak:C"},
+         Setup::None,
+         3,
+         0,
+         UnknownSending(true)},
+        {net ? "NetRecordOtherReason" : "SerRecordOtherReason",
+         link,
+         {"2:nak:E"},
+         Setup::None,
+         3,
+         1,
+         UnknownSending(false)},
+        {net ? "NetRecordUnknownLetter" : "SerRecordUnknownLetter",
+         link,
+         {"1:unknown-letter"},
+         Setup::None,
+         3,
+         0,
+         UnknownSending(false)},
+        {net ? "NetFlashSilent" : "SerFlashSilent",
+         link,
+         {"flash:silence"},
+         Setup::None,
+         4,
+         0,
+         Flashing("No response from module", "No response from module during firmware flashing")},
+        {net ? "NetNotFlashed" : "SerNotFlashed",
+         link,
+         {"flash:nak"},
+         Setup::None,
+         4,
+         0,
+         Flashing("Firmware has not been flashed")},
+        {net ? "NetFlashBadStatus" : "SerFlashBadStatus",
+         link,
+         {"flash:bad-status"},
+         Setup::None,
+         4,
+         0,
+         Flashing("Firmware has not been flashed")},
+        {net ? "NetFlashOtherReason" : "SerFlashOtherReason",
+         link,
+         {"flash:nak:A"},
+         Setup::None,
+         4,
+         0,
+         kUnknownFlashing},
+    };
+    return rows;
+}
+
+std::vector<Row> NetworkRows() {
+    std::vector<Row> rows = {
+        {"NetBroadcast",
+         Link::Network,
+         {},
+         Setup::BroadcastAddress,
+         0,
+         0,
+         {"Network error...", "Link test -> Specified address is broadcast", "Network error",
+          "The IP address 255.255.255.255 is a broadcast IP address.\r\nYou must specify the IP "
+          "address of the module to flash."}},
+        {"NetLinkSilent",
+         Link::Network,
+         {"test:silence"},
+         Setup::None,
+         0,
+         0,
+         {"Network error...", "Link test -> Can not join 127.0.0.1", "Link test error",
+          "Can not join 127.0.0.1"}},
+        {"NetLinkSocketError",
+         Link::Network,
+         {},
+         Setup::ZeroAddress,
+         0,
+         0,
+         {"Network error...", "Link test -> Socket error", "Link test error", "Socket error"}},
+        {"NetLinkRefused",
+         Link::Network,
+         {"test:nak:F"},
+         Setup::None,
+         0,
+         0,
+         {"Network error...", "Link test -> Unknow error", "Unknown error",
+          "Unknown error during link test"}},
+        {"NetEraseBackupFailed",
+         Link::Network,
+         {"erase:nak:W"},
+         Setup::None,
+         2,
+         0,
+         Erase("Can not backup network parameters in flash buffer")},
+        {"NetEraseSocketError",
+         Link::Network,
+         {},
+         Setup::TakePortAtStatus,
+         2,
+         0,
+         Erase("Socket error"),
+         "Flash buffer erase..."},
+        {"NetRecordBusy",
+         Link::Network,
+         {"1:nak:N"},
+         Setup::None,
+         3,
+         0,
+         Sending("Firmware sending -> Another PC is currently loading a firmware on the module",
+                 "Another PC is currently loading a firmware on the module", false)},
+        {"NetRecordSocketError",
+         Link::Network,
+         {},
+         Setup::TakePortAtStatus,
+         3,
+         0,
+         Sending("Firmware sending -> Socket error", "Socket error", false),
+         "Send firmware..."},
+        {"NetFlashSocketError",
+         Link::Network,
+         {},
+         Setup::TakePortAtStatus,
+         4,
+         0,
+         Flashing("Socket error"),
+         "Flash firmware and restart..."},
+    };
+    const std::vector<Row> common = CommonRows(Link::Network);
+    rows.insert(rows.end(), common.begin(), common.end());
+    return rows;
+}
+
+std::vector<Row> SerialRows() {
+    const std::string port = "Can not open port COM3...";
+    std::vector<Row> rows = {
+        {"SerNoHook",
+         Link::Serial,
+         {"test:silence"},
+         Setup::None,
+         0,
+         0,
+         {"Bootloader hook not received...", "Bootloader hook -> Bootloader hook not received...",
+          "Bootloader hook wait error", "Bootloader hook not received..."}},
+        {"SerNoiseInsteadOfHook",
+         Link::Serial,
+         {"test:noise"},
+         Setup::None,
+         0,
+         0,
+         {"Bootloader hook not received...", "Bootloader hook -> Bootloader hook not received...",
+          "Bootloader hook wait error", "Bootloader hook not received..."}},
+        {"SerHookPortMissing",
+         Link::Serial,
+         {},
+         Setup::TakePortAtStatus,
+         0,
+         0,
+         {"Can not open COM port...", "Bootloader hook -> " + port, "Bootloader hook wait error",
+          port},
+         "Wait for bootloader hook..."},
+        {"SerEraseNotWritten", Link::Serial, {"erase:nak:W"}, Setup::None, 2, 0, kUnknownErase},
+        {"SerErasePortGone",
+         Link::Serial,
+         {},
+         Setup::TakePortAtStatus,
+         2,
+         0,
+         Erase(port),
+         "Flash buffer erase..."},
+        {"SerRecordBusy", Link::Serial, {"1:nak:N"}, Setup::None, 3, 0, UnknownSending(false)},
+        {"SerRecordPortGone",
+         Link::Serial,
+         {},
+         Setup::TakePortAtStatus,
+         3,
+         0,
+         Sending("Firmware sending -> " + port, port, false),
+         "Send firmware..."},
+        {"SerFlashPortGone",
+         Link::Serial,
+         {},
+         Setup::TakePortAtStatus,
+         4,
+         0,
+         Flashing(port),
+         "Flash firmware..."},
+    };
+    const std::vector<Row> common = CommonRows(Link::Serial);
+    rows.insert(rows.end(), common.begin(), common.end());
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, UploadFailureTest, testing::ValuesIn(NetworkRows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Serial, UploadFailureTest, testing::ValuesIn(SerialRows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class UploadSuccessTest : public testing::TestWithParam<Link> {};
+
+TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
+    Bench bench(GetParam(), {});
+    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
+    EXPECT_EQ(bench.FlashedImage(), FileImage(kFileText));
+}
+
+TEST_P(UploadSuccessTest, ASecondRunStartsAfterOneEmptyLine) {
+    Bench bench(GetParam(), {});
+    ASSERT_EQ(bench.Run(), 0);
+    bench.host.ClearTrace();
+    bench.RestartModule();
+    ASSERT_EQ(bench.Run(), 0);
+    std::vector<std::string> expected = test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader);
+    expected.insert(expected.begin() + 1, "endline");
+    EXPECT_EQ(bench.host.Trace(), expected);
+    EXPECT_NE(bench.host.PanelText().find("Firmware loading succeed\r\n\r\nStart loading firmware"),
+              std::string::npos);
+    EXPECT_TRUE(bench.host.PanelText().starts_with("Start loading firmware\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UploadSuccessTest, testing::Values(Link::Network, Link::Serial),
+                         [](const testing::TestParamInfo<Link>& info) {
+                             return std::string(info.param == Link::Network ? "Network" : "Serial");
+                         });
+
+TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords) {
+    Bench bench(Link::Network, {});
+    const std::string text = test::MakeFirmwareText(65536);
+    bench.host.path = bench.Dir().WriteFile("large.S19", text);
+    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.FlashedImage(), FileImage(text));
+    const std::vector<modulesim::LoggedRequest> requests = bench.Udp().GetRequests();
+    ASSERT_EQ(requests.size(), 1u + 65540u); // TEST, then every entry of the list
+    EXPECT_EQ(requests[1 + 65536].text, "S503FFFFFE");
+    EXPECT_EQ(requests[1 + 65538].text, "S5030001FB");
+    EXPECT_EQ(requests[1 + 65539].text, "S70500000000FA");
+}
+
+// These keep the protocol's own time-outs, where the waiting is what is being tested.
+TEST(UploadRealTimeoutTest, ASilentModuleFailsTheLinkTestAfterOneSecond) {
+    Bench bench(Link::Network, {"test:silence"});
+    bench.network.linkTestTimeoutMs = NetworkSettings().linkTestTimeoutMs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+TEST(UploadRealTimeoutTest, ASilentRecordFailsTheSerialSendingAfterOneSecond) {
+    Bench bench(Link::Serial, {"2:silence"});
+    bench.serial.recordTimeoutMs = SerialSettings().recordTimeoutMs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1001ms);
+    EXPECT_NE(bench.host.PanelText().find("No response from module"), std::string::npos);
+}
+
+TEST(UploadRealTimeoutTest, NoBootloaderHookFailsAfterTenSeconds) {
+    Bench bench(Link::Serial, {"test:silence"});
+    bench.serial.hookTimeoutMs = SerialSettings().hookTimeoutMs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 10001ms);
+}
+
+} // namespace
+} // namespace quelvar
