@@ -13,6 +13,7 @@
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -627,6 +628,10 @@ TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
     EXPECT_EQ(bench.Run(), 0);
     EXPECT_EQ(bench.FlashedImage(), FileImage(text));
+    // The bar counts every record: its range is not cut to 16 bits.
+    const std::vector<std::string>& trace = bench.host.Trace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "range 65539"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "pos 65538"), trace.end());
     const std::vector<modulesim::LoggedRequest> requests = bench.Udp().GetRequests();
     ASSERT_EQ(requests.size(), 1u + 65540u); // TEST, then every entry of the list
     EXPECT_EQ(requests[1 + 65536].text, "S503FFFFFE");
