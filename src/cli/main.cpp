@@ -3,6 +3,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/ExitCode.h"
 #include "cli/PortsCommand.h"
+#include "cli/UploadCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -30,6 +31,9 @@ int Run(int argc, char** argv) {
     CLI::App* portsCommand = app.add_subcommand(
         "ports", "List the COM port names and the serial devices they stand for");
 
+    UploadOptions upload;
+    CLI::App* uploadCommand = AddUploadCommand(app, upload);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -43,6 +47,8 @@ int Run(int argc, char** argv) {
         return RunCheckCommand(check, stdout, stderr);
     if (portsCommand->parsed())
         return RunPortsCommand(stdout);
+    if (uploadCommand->parsed())
+        return RunUploadCommand(upload, stdout, stderr);
     return kExitUsage;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "cli/ConsoleLog.h"
+#include "upload/UploadHost.h"
+
+#include <string>
+
+namespace quelvar::cli {
+
+// What the command line asked the upload to reach.
+struct UploadTarget {
+    std::string path;     // the firmware file, as given
+    std::string address;  // dotted "%d.%d.%d.%d"; empty for a serial upload
+    int comPortIndex = 0; // 0 for COM1
+};
+
+// What the console's upload hosts share: the target the run reads, the run's log, and the
+// text of the last message shown (which the command's hints look at).
+class ConsoleHostBase : public IUploadHost, protected ILogLineSink {
+public:
+    explicit ConsoleHostBase(UploadTarget target) : m_target(std::move(target)), m_log(*this) {}
+    ConsoleHostBase(const ConsoleHostBase&) = delete;
+    ConsoleHostBase& operator=(const ConsoleHostBase&) = delete;
+
+    CLogger& Logger() { return m_log.Logger(); }
+    const std::string& LastMessageText() const { return m_lastMessage; }
+
+    std::string GetFirmwarePath() final { return m_target.path; }
+    std::string GetModuleAddress() final { return m_target.address; }
+    int GetComPortIndex() final { return m_target.comPortIndex; }
+
+    void ShowMessage(const std::string& text, const std::string& caption, MessageKind kind) final {
+        m_lastMessage = text;
+        PrintMessage(text, caption, kind);
+    }
+
+protected:
+    ~ConsoleHostBase() = default;
+
+    // The console has no one to wait for: the message is printed and the run goes on.
+    virtual void PrintMessage(const std::string& text, const std::string& caption,
+                              MessageKind kind) = 0;
+
+private:
+    UploadTarget m_target;
+    std::string m_lastMessage;
+    ConsoleLog m_log; // last: it calls back into this host
+};
+
+} // namespace quelvar::cli

@@ -1,0 +1,100 @@
+#include "cli/JsonHost.h"
+
+#include "cli/JsonText.h"
+
+#include <string_view>
+
+namespace quelvar::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPositionFlushInterval = 50ms;
+
+const char* StateName(StepState state) {
+    switch (state) {
+    case STEP_PENDING:
+        return "pending";
+    case STEP_DONE:
+        return "done";
+    case STEP_FAILED:
+        return "failed";
+    }
+    return "";
+}
+
+std::string StepObject(UploadStep step, StepState state) {
+    std::string object = R"({"event":"step","step":)";
+    AppendJsonString(object, StepLabel(step));
+    object += R"(,"state":")";
+    object += StateName(state);
+    object += "\"}";
+    return object;
+}
+
+std::string ProgressValueObject(const char* op, std::size_t value) {
+    return std::string(R"({"event":"progress","op":")") + op + R"(","value":)" +
+           std::to_string(value) + "}";
+}
+
+} // namespace
+
+void JsonHost::Result(int code) {
+    Emit(R"({"event":"result","code":)" + std::to_string(code) + "}");
+}
+
+void JsonHost::LockWindow() {
+    // The window shows every icon pending, in the order of its row of icons.
+    for (const UploadStep step : {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND, STEP_FLASH})
+        Emit(StepObject(step, STEP_PENDING));
+    Emit(R"({"event":"lock"})");
+}
+
+void JsonHost::SetStepIcon(UploadStep step, StepState state) {
+    Emit(StepObject(step, state));
+}
+
+void JsonHost::SetStatusText(const std::string& text) {
+    std::string object = R"({"event":"status","text":)";
+    AppendJsonString(object, text);
+    Emit(object + "}");
+}
+
+void JsonHost::SetProgressRange(std::size_t maximum) {
+    Emit(ProgressValueObject("range", maximum));
+}
+
+void JsonHost::SetProgressPos(std::size_t position) {
+    Emit(ProgressValueObject("pos", position), true);
+}
+
+void JsonHost::OnLogLine(const std::string& line, std::size_t stampLength) {
+    std::string object = R"({"event":"log","line":)";
+    AppendJsonString(object, line);
+    object += R"(,"text":)";
+    AppendJsonString(object, std::string_view(line).substr(stampLength));
+    Emit(object + "}");
+}
+
+void JsonHost::PrintMessage(const std::string& text, const std::string& caption, MessageKind kind) {
+    std::string object = R"({"event":"message","kind":")";
+    object += kind == MessageKind::Error ? "error" : "information";
+    object += R"(","caption":)";
+    AppendJsonString(object, caption);
+    object += R"(,"text":)";
+    AppendJsonString(object, text);
+    Emit(object + "}");
+}
+
+void JsonHost::Emit(const std::string& object, bool deferrable) {
+    std::fwrite(object.data(), 1, object.size(), m_out);
+    std::fputc('\n', m_out);
+    const auto now = std::chrono::steady_clock::now();
+    if (!deferrable || now - m_lastFlush >= kPositionFlushInterval) {
+        std::fflush(m_out);
+        m_lastFlush = now;
+    }
+}
+
+} // namespace quelvar::cli

@@ -1,0 +1,144 @@
+#include "cli/TerminalProgress.h"
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace quelvar::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRedrawInterval = 100ms;
+constexpr std::size_t kBarWidth = 24;
+constexpr std::size_t kLabelWidth = 32;
+constexpr std::size_t kBusyMarkWidth = 3; // "<=>"
+// Below this much counting, a rate would be mostly noise.
+constexpr auto kRateAfter = 300ms;
+
+std::string MinutesSeconds(double seconds) {
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+} // namespace
+
+TerminalProgress::TerminalProgress(std::FILE* terminal)
+    : m_terminal(terminal), m_thread([this](std::stop_token stop) { Run(stop); }) {}
+
+TerminalProgress::~TerminalProgress() {
+    m_thread.request_stop();
+    m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    ClearLocked();
+}
+
+void TerminalProgress::SetLabel(const std::string& text) {
+    const std::lock_guard lock(m_mutex);
+    m_label = text;
+    if (m_mode != Mode::Hidden)
+        DrawLocked();
+}
+
+void TerminalProgress::StartBusy() {
+    const std::lock_guard lock(m_mutex);
+    m_mode = Mode::Busy;
+    m_frame = 0;
+    DrawLocked();
+}
+
+void TerminalProgress::StopBusy() {
+    Hide();
+}
+
+void TerminalProgress::SetRange(std::size_t maximum) {
+    const std::lock_guard lock(m_mutex);
+    m_mode = Mode::Counted;
+    m_range = maximum;
+    m_pos = 0;
+    m_countStart = Clock::now();
+    DrawLocked();
+}
+
+void TerminalProgress::SetPos(std::size_t position) {
+    const std::lock_guard lock(m_mutex);
+    m_pos = position;
+}
+
+void TerminalProgress::Hide() {
+    const std::lock_guard lock(m_mutex);
+    m_mode = Mode::Hidden;
+    ClearLocked();
+}
+
+void TerminalProgress::PrintAround(const std::function<void()>& print) {
+    const std::lock_guard lock(m_mutex);
+    ClearLocked();
+    print();
+    if (m_mode != Mode::Hidden)
+        DrawLocked();
+}
+
+void TerminalProgress::Run(std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    while (!stop.stop_requested()) {
+        m_wake.wait_for(lock, stop, kRedrawInterval, [] { return false; });
+        if (stop.stop_requested())
+            break;
+        if (m_mode != Mode::Hidden) {
+            ++m_frame;
+            DrawLocked();
+        }
+    }
+}
+
+std::string TerminalProgress::BarLineLocked(Clock::time_point now) const {
+    std::string line = m_label.substr(0, kLabelWidth);
+    line += line.empty() ? "[" : " [";
+    if (m_mode == Mode::Busy) {
+        // The mark runs to the right end and back.
+        const std::size_t travel = kBarWidth - kBusyMarkWidth;
+        const std::size_t step = m_frame % (2 * travel);
+        const std::size_t at = step <= travel ? step : 2 * travel - step;
+        line += std::string(at, ' ') + "<=>" + std::string(travel - at, ' ') + "]";
+        return line;
+    }
+    const std::size_t pos = std::min(m_pos, m_range);
+    const std::size_t filled = m_range == 0 ? 0 : pos * kBarWidth / m_range;
+    line += std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+    line += std::to_string(pos) + "/" + std::to_string(m_range) + " records";
+    const std::chrono::duration<double> elapsed = now - m_countStart;
+    if (elapsed < kRateAfter || pos == 0) {
+        line += "  -- rec/s  ETA --:--";
+        return line;
+    }
+    const double rate = static_cast<double>(pos) / elapsed.count();
+    line += "  " + std::to_string(static_cast<long>(rate + 0.5)) + " rec/s  ETA " +
+            MinutesSeconds(static_cast<double>(m_range - pos) / rate);
+    return line;
+}
+
+void TerminalProgress::DrawLocked() {
+    std::string line = BarLineLocked(Clock::now());
+    // A line longer than the terminal would wrap, and the carriage return would no longer
+    // bring the cursor back to its start.
+    winsize size{};
+    if (::ioctl(::fileno(m_terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+        line.resize(std::min<std::size_t>(line.size(), size.ws_col - 1u));
+    std::fputs(("\r" + line + "\033[K").c_str(), m_terminal);
+    std::fflush(m_terminal);
+    m_drawn = true;
+}
+
+void TerminalProgress::ClearLocked() {
+    if (!m_drawn)
+        return;
+    std::fputs("\r\033[K", m_terminal);
+    std::fflush(m_terminal);
+    m_drawn = false;
+}
+
+} // namespace quelvar::cli

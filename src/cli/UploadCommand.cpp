@@ -1,0 +1,189 @@
+#include "cli/UploadCommand.h"
+
+#include "cli/ConsoleHost.h"
+#include "cli/ExitCode.h"
+#include "cli/JsonHost.h"
+#include "cli/UploadHints.h"
+#include "seriallink/ComPortNames.h"
+#include "seriallink/PortCom.h"
+#include "upload/NetworkUpload.h"
+#include "upload/SerialUpload.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace quelvar::cli {
+
+namespace {
+
+int RunUpload(ConsoleHostBase& host, const UploadOptions& options) {
+    return options.address.empty() ? SerialUploadProc(host, host.Logger(), options.serial)
+                                   : NetworkUploadProc(host, host.Logger(), options.network);
+}
+
+void PrintHint(const std::string& hint, std::FILE* err) {
+    if (!hint.empty())
+        std::fprintf(err, "%s\n", hint.c_str());
+}
+
+} // namespace
+
+std::optional<std::string> ParseModuleAddress(std::string_view typed) {
+    std::string address;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (typed.empty() || typed.front() != '.')
+                return std::nullopt;
+            typed.remove_prefix(1);
+            address.push_back('.');
+        }
+        std::size_t digits = 0;
+        int value = 0;
+        while (digits < typed.size() && typed[digits] >= '0' && typed[digits] <= '9') {
+            value = value * 10 + (typed[digits] - '0');
+            if (++digits > 3)
+                return std::nullopt;
+        }
+        if (digits == 0 || value > 255)
+            return std::nullopt;
+        typed.remove_prefix(digits);
+        address += std::to_string(value);
+    }
+    if (!typed.empty())
+        return std::nullopt;
+    return address;
+}
+
+CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
+    CLI::App* upload = app.add_subcommand(
+        "upload", "Load a firmware file into the module, over the network or its serial "
+                  "bootloader");
+    upload->footer(
+        "Exactly one of --ip, --com or --device chooses the link (--device may be given with "
+        "--com).\n"
+        "With --device, the port is still named COM<n> in the run's texts: COM1, or the --com "
+        "number\n"
+        "when given (the device stands in for that COM port, as QUELVAR_COM<n> would make "
+        "it).\n"
+        "Exit code: 0 the upload succeeded, 1 it failed, 2 the command line is wrong.");
+
+    CLI::Option* ip =
+        upload
+            ->add_option("--ip", options.address,
+                         "Upload over the network to the module at this IPv4 address (A.B.C.D, "
+                         "each part 0..255)")
+            ->check(CLI::Validator(
+                [](const std::string& typed) -> std::string {
+                    if (ParseModuleAddress(typed))
+                        return {};
+                    return "\"" + typed + "\" is not an IPv4 address A.B.C.D (each part 0..255)";
+                },
+                ""))
+            ->type_name("A.B.C.D");
+    CLI::Option* com =
+        upload
+            ->add_option("--com", options.comNumber,
+                         "Upload through the serial bootloader on COM port N, numbered as the "
+                         "port list shows it (COM1 = 1); see quelvar-cli ports")
+            ->check(CLI::Range(1, kComPortCount).description(""))
+            ->type_name("N");
+    CLI::Option* device =
+        upload
+            ->add_option("--device", options.device,
+                         "Upload through the serial bootloader on this serial device (e.g. "
+                         "/dev/ttyUSB0), bypassing the COM port names")
+            ->check(CLI::Validator(
+                [](std::string& path) -> std::string {
+                    return path.empty() ? "the device path is empty" : "";
+                },
+                ""))
+            ->type_name("PATH");
+    ip->excludes(com);
+    ip->excludes(device);
+    upload->add_flag("--json", options.json,
+                     "Print every step of the run as one JSON object a line instead (schema in "
+                     "the README)");
+    upload->add_option("FILE", options.path, "The S-record firmware file")
+        ->required()
+        ->type_name("");
+
+    // For tests: other ports and shorter time-outs, to run against a substitute module.
+    const std::string hidden;
+    upload->add_option("--local-port", options.network.localPort)->group(hidden);
+    upload->add_option("--remote-port", options.network.remotePort)->group(hidden);
+    upload->add_option("--link-test-timeout-ms", options.network.linkTestTimeoutMs)->group(hidden);
+    upload->add_option("--hook-timeout-ms", options.serial.hookTimeoutMs)->group(hidden);
+    upload
+        ->add_option_function<unsigned>("--erase-timeout-ms",
+                                        [&options](const unsigned& ms) {
+                                            options.network.eraseTimeoutMs = ms;
+                                            options.serial.eraseTimeoutMs = ms;
+                                        })
+        ->group(hidden);
+    upload
+        ->add_option_function<unsigned>("--record-timeout-ms",
+                                        [&options](const unsigned& ms) {
+                                            options.network.recordTimeoutMs = ms;
+                                            options.serial.recordTimeoutMs = ms;
+                                        })
+        ->group(hidden);
+    upload
+        ->add_option_function<unsigned>("--flash-timeout-ms",
+                                        [&options](const unsigned& ms) {
+                                            options.network.flashTimeoutMs = ms;
+                                            options.serial.flashTimeoutMs = ms;
+                                        })
+        ->group(hidden);
+
+    upload->callback([ip, com, device, &options] {
+        if (ip->count() == 0 && com->count() == 0 && device->count() == 0)
+            throw CLI::RequiredError("one of --ip, --com or --device");
+        // As the window's field gives it: "%d.%d.%d.%d".
+        if (ip->count() != 0)
+            options.address = ParseModuleAddress(options.address).value_or(options.address);
+    });
+    return upload;
+}
+
+int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err) {
+    // A reader that goes away (a closed pipe) must not stop the upload half way.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const bool serial = options.address.empty();
+    UploadTarget target{options.path, options.address, 0};
+    if (serial)
+        target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
+    if (!options.device.empty()) {
+        // The device stands in for the COM port, as a pinned port does.
+        const std::string variable = "QUELVAR_COM" + std::to_string(target.comPortIndex + 1);
+        ::setenv(variable.c_str(), options.device.c_str(), 1);
+    }
+
+    int result = 1;
+    std::string lastMessage;
+    if (options.json) {
+        JsonHost host(target, out);
+        result = RunUpload(host, options);
+        host.Result(result);
+        lastMessage = host.LastMessageText();
+    } else {
+        std::unique_ptr<TerminalProgress> progress;
+        if (::isatty(::fileno(err)) == 1)
+            progress = std::make_unique<TerminalProgress>(err);
+        ConsoleHost host(target, out, progress.get());
+        result = RunUpload(host, options);
+        lastMessage = host.LastMessageText();
+    }
+
+    if (result != 0) {
+        if (serial && CPortCom::LastOpenError() != 0)
+            PrintHint(PortOpenHint(target.comPortIndex, CPortCom::LastOpenError()), err);
+        else if (!serial && lastMessage == "Socket error")
+            PrintHint(SocketErrorHint(options.network.localPort), err);
+    }
+    return result == 0 ? kExitSuccess : kExitFailure;
+}
+
+} // namespace quelvar::cli
