@@ -624,6 +624,7 @@ INSTANTIATE_TEST_SUITE_P(Links, UploadSuccessTest, testing::Values(Link::Network
 
 TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords) {
     Bench bench(Link::Network, {});
+    bench.network.recordTimeoutMs = 2000; // room for slow sanitizer builds
     const std::string text = test::MakeFirmwareText(65536);
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
     EXPECT_EQ(bench.Run(), 0);

@@ -13,7 +13,8 @@ ModuleSession::Handled ModuleSession::Handle(std::string_view request, std::stri
         std::lock_guard lock(m_mutex);
         handled.decision = m_state.behaviour.Handle(request);
         if (handled.decision.flashReport)
-            handled.imageToFlash = std::make_shared<const ModuleImage>(m_state.behaviour.GetImage());
+            handled.imageToFlash =
+                std::make_shared<const ModuleImage>(m_state.behaviour.GetImage());
         if (m_keepRequestLog)
             m_state.log.push_back(
                 LoggedRequest{std::move(from), std::string(request), handled.decision});
@@ -87,8 +88,7 @@ std::size_t ModuleSession::GetCount(Counter counter) const {
 
 bool ModuleSession::WaitForCount(Counter counter, std::size_t count,
                                  std::chrono::milliseconds timeout) const {
-    return WaitUntil(timeout,
-                     [&](const SessionState& state) { return state.*counter >= count; });
+    return WaitUntil(timeout, [&](const SessionState& state) { return state.*counter >= count; });
 }
 
 } // namespace quelvar::modulesim

@@ -25,7 +25,7 @@ struct SessionState {
     ModuleImage flashedImage; // the image written at the last flash
     std::vector<LoggedRequest> log;
     std::size_t requestCount = 0;
-    std::size_t replyCount = 0;
+    std::size_t replyCount = 0; // a serial line counts its replies and hooks
     std::size_t flashReportCount = 0;
     std::size_t hookCount = 0;
     bool running = false;
@@ -80,15 +80,14 @@ public:
     std::size_t GetCount(Counter counter) const;
     bool WaitForCount(Counter counter, std::size_t count, std::chrono::milliseconds timeout) const;
 
-    template <typename Reader>
-    auto Read(Reader reader) const {
+    // Reads under the lock.
+    template <typename Reader> auto Read(Reader reader) const {
         std::lock_guard lock(m_mutex);
         return reader(static_cast<const SessionState&>(m_state));
     }
 
     // Changes under the lock, then wakes every waiter.
-    template <typename Changer>
-    void Change(Changer changer) {
+    template <typename Changer> void Change(Changer changer) {
         {
             std::lock_guard lock(m_mutex);
             changer(m_state);

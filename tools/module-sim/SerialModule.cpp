@@ -1,27 +1,22 @@
 #include "module-sim/SerialModule.h"
 
 #include "module-sim/EventText.h"
+#include "module-sim/ModuleSession.h"
+#include "module-sim/ModuleThread.h"
+#include "module-sim/OutgoingQueue.h"
 #include "module-sim/PseudoTerminal.h"
 #include "posix/UniqueFd.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace quelvar::modulesim {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Only if the master ever reports that nobody has the port open (it does not while the
 // pair holds its slave, PseudoTerminal.h): how long to leave it before reading again.
@@ -29,13 +24,6 @@ constexpr auto kIdleLineRetry = std::chrono::milliseconds(2);
 
 std::string ErrorText(int error) {
     return std::strerror(error);
-}
-
-int MsUntil(Clock::time_point when) {
-    const auto left = when - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 // The bytes of an answer on the line: the noise, or the status and, for a NAK that has
@@ -95,24 +83,22 @@ private:
 };
 
 // Bytes to send, or to withhold, when their time has come.
-struct Outgoing {
-    std::optional<Answer> answer;
+struct LineReply : Outgoing {
     bool vanish = false;
-    std::string what; // "record #3", "flash report"
-    std::string note; // added to the line that reports it
-    bool flashReport = false;
-    std::shared_ptr<const ModuleImage> image; // flash report: the image it reports on
 };
+
+ModuleConfig WithoutLinkTestRequest(ModuleConfig module) {
+    module.linkTestRequest = false;
+    return module;
+}
 
 } // namespace
 
 struct SerialModule::State {
     explicit State(SerialModuleConfig settings)
-        : config(std::move(settings)), behaviour([this] {
-              ModuleConfig module = config.module;
-              module.linkTestRequest = false;
-              return module;
-          }()) {}
+        : config(std::move(settings)),
+          session(WithoutLinkTestRequest(config.module), Transport::Serial, config.keepRequestLog,
+                  config.imagePath, config.onEvent) {}
 
     // Module thread.
     void Serve();
@@ -120,83 +106,54 @@ struct SerialModule::State {
     void Take(const char* bytes, std::size_t count);
     void HandleFrame();
     void EndHook(const std::string& why);
-    void Dispatch(Outgoing outgoing, unsigned delayMs);
+    void Dispatch(LineReply reply, unsigned delayMs);
     void SendDue();
     void SendHook();
-    void Deliver(const Outgoing& outgoing);
+    void Deliver(const LineReply& reply);
     void Write(const std::string& bytes, const std::string& what);
     void Vanish(const std::string& what);
-    bool Tracing() const { return static_cast<bool>(config.onEvent); }
-    void Emit(const std::string& line) const {
-        if (Tracing())
-            config.onEvent(line);
-    }
-    void Count(std::size_t State::*counter) {
-        {
-            std::lock_guard lock(mutex);
-            ++(this->*counter);
-        }
-        changed.notify_all();
-    }
-    template <typename Predicate>
-    bool WaitFor(std::chrono::milliseconds timeout, Predicate predicate) const {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, timeout, predicate);
-    }
 
     SerialModuleConfig config;
-
-    mutable std::mutex mutex; // guards everything below up to the line
-    mutable std::condition_variable changed;
-    ModuleBehaviour behaviour;
-    ModuleImage flashedImage;
-    std::vector<LoggedRequest> log;
-    std::size_t requestCount = 0;
-    std::size_t replyCount = 0;
-    std::size_t flashReportCount = 0;
-    std::size_t hookCount = 0;
+    ModuleSession session;
+    // Guarded by the session's lock.
     bool hookAnswered = false;
-    bool running = false;
     bool vanished = false;
     std::string slavePath;
 
     // Owned by Start/Stop while the thread is not running, by the thread while it runs.
     PseudoTerminal line;
     SlaveLink link;
-    UniqueFd wake;
-    std::multimap<Clock::time_point, Outgoing> pending;
-    std::optional<Clock::time_point> nextHook; // while the hook is being sent
+    OutgoingQueue<LineReply> pending;
+    std::optional<SteadyClock::time_point> nextHook; // while the hook is being sent
     bool hookSilenceReported = false;
-    std::optional<Clock::time_point> lineIdleUntil;
+    std::optional<SteadyClock::time_point> lineIdleUntil;
     bool inFrame = false;
     bool frameTooLong = false;
     std::string frame;
-    std::thread thread;
+    ModuleThread thread;
 };
 
 void SerialModule::State::Serve() {
     char buffer[4096];
     while (line.IsOpen()) {
-        std::optional<Clock::time_point> wakeAt = nextHook;
-        if (!pending.empty() && (!wakeAt || pending.begin()->first < *wakeAt))
-            wakeAt = pending.begin()->first;
+        std::optional<SteadyClock::time_point> wakeAt = nextHook;
+        if (const auto due = pending.NextDue(); due && (!wakeAt || *due < *wakeAt))
+            wakeAt = due;
         if (lineIdleUntil && (!wakeAt || *lineIdleUntil < *wakeAt))
             wakeAt = lineIdleUntil;
         const bool readLine = !lineIdleUntil;
-        pollfd fds[2] = {{readLine ? line.Master() : -1, POLLIN, 0}, {wake.Get(), POLLIN, 0}};
-        if (::poll(fds, 2, wakeAt ? MsUntil(*wakeAt) : -1) < 0 && errno != EINTR) {
-            Emit("!! poll: " + ErrorText(errno) + "; the module stops");
-            std::lock_guard lock(mutex);
-            running = false;
+        pollfd fds[2] = {{readLine ? line.Master() : -1, POLLIN, 0}, {thread.WakeFd(), POLLIN, 0}};
+        if (::poll(fds, 2, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
+            session.Halt("poll: " + ErrorText(errno));
             return;
         }
         if (fds[1].revents != 0)
             return;
-        if (lineIdleUntil && *lineIdleUntil <= Clock::now())
+        if (lineIdleUntil && *lineIdleUntil <= SteadyClock::now())
             lineIdleUntil.reset();
         // Bytes first: a hook answer that has come must stop the hook that is due now.
         if (fds[0].revents != 0 && !ReadLine(buffer, sizeof buffer))
-            lineIdleUntil = Clock::now() + kIdleLineRetry;
+            lineIdleUntil = SteadyClock::now() + kIdleLineRetry;
         SendDue();
     }
 }
@@ -215,7 +172,7 @@ bool SerialModule::State::ReadLine(char* buffer, std::size_t size) {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         if (count < 0 && errno != EIO)
-            Emit("!! read: " + ErrorText(errno));
+            session.Emit("!! read: " + ErrorText(errno));
         return false; // EIO: nobody has the port open
     }
     return true;
@@ -225,7 +182,7 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
     std::string outside;
     const auto reportOutside = [&] {
         if (!outside.empty())
-            Emit("<- outside a frame, ignored: " + Printable(outside));
+            session.Emit("<- outside a frame, ignored: " + Printable(outside));
         outside.clear();
     };
     for (std::size_t i = 0; i < count && line.IsOpen(); ++i) {
@@ -233,8 +190,8 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
         if (byte == kFrameStart) {
             reportOutside();
             if (inFrame)
-                Emit("<- frame started again: " + std::to_string(frame.size()) +
-                     " bytes dropped: " + Printable(frame));
+                session.Emit("<- frame started again: " + std::to_string(frame.size()) +
+                             " bytes dropped: " + Printable(frame));
             if (nextHook)
                 EndHook("   hook ended by a frame (no answer came)");
             inFrame = true;
@@ -243,11 +200,7 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
         } else if (!inFrame) {
             if (byte == kReplyAck && nextHook) {
                 reportOutside();
-                {
-                    std::lock_guard lock(mutex);
-                    hookAnswered = true;
-                }
-                changed.notify_all();
+                session.Change([this](SessionState&) { hookAnswered = true; });
                 EndHook("<- hook answered: ACK");
             } else {
                 outside += static_cast<char>(byte);
@@ -266,124 +219,88 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
 
 void SerialModule::State::EndHook(const std::string& why) {
     nextHook.reset();
-    Emit(why);
+    session.Emit(why);
 }
 
 void SerialModule::State::HandleFrame() {
     // A frame cut short is longer than any record, so its kept part is refused as well.
-    Decision decision;
-    std::shared_ptr<const ModuleImage> image;
-    {
-        std::lock_guard lock(mutex);
-        decision = behaviour.Handle(frame);
-        if (decision.flashReport)
-            image = std::make_shared<const ModuleImage>(behaviour.GetImage());
-        if (config.keepRequestLog)
-            log.push_back(LoggedRequest{"", frame, decision});
-        ++requestCount;
-    }
-    changed.notify_all();
+    ModuleSession::Handled handled = session.Handle(frame, "");
+    const Decision& decision = handled.decision;
 
     const std::string name = RequestName(decision);
-    if (Tracing())
-        Emit("<- " + name + ": " + Printable(frame) + (frameTooLong ? " (cut short)" : ""));
+    if (session.Tracing())
+        session.Emit("<- " + name + ": " + Printable(frame) + (frameTooLong ? " (cut short)" : ""));
 
-    Outgoing reply;
-    reply.answer = decision.reply.answer;
-    reply.vanish = decision.reply.vanish;
-    reply.what = name;
-    const Answer own = OwnAnswer(decision.verdict);
-    if (decision.reply.answer != std::optional(own))
-        reply.note = " (fault; the module's answer: " + AnswerText(own) + ")";
-    Dispatch(std::move(reply), decision.reply.delayMs);
+    Dispatch(LineReply{ReplyOutgoing(decision, name), decision.reply.vanish},
+             decision.reply.delayMs);
 
     if (decision.flashReport) {
-        Outgoing report;
-        report.answer = decision.flashReport->answer;
-        report.vanish = decision.flashReport->vanish;
-        report.what = "flash report";
+        LineReply report{
+            FlashReportOutgoing(*decision.flashReport, std::move(handled.imageToFlash)),
+            decision.flashReport->vanish};
         if (report.answer != std::optional(Answer{}))
             report.note = " (fault; the module's report: ACK)";
-        report.flashReport = true;
-        report.image = std::move(image);
-        Emit("   flashing: report due in " + std::to_string(decision.flashReport->delayMs) + " ms");
+        session.Emit("   flashing: report due in " + std::to_string(decision.flashReport->delayMs) +
+                     " ms");
         Dispatch(std::move(report), decision.flashReport->delayMs);
     }
 }
 
-void SerialModule::State::Dispatch(Outgoing outgoing, unsigned delayMs) {
-    if (delayMs == 0) {
-        Deliver(outgoing);
-        return;
-    }
-    if (!outgoing.flashReport) {
-        Emit("   reply to " + outgoing.what + " due in " + std::to_string(delayMs) + " ms");
-        outgoing.note += " (" + std::to_string(delayMs) + " ms late)";
-    }
-    pending.emplace(Clock::now() + std::chrono::milliseconds(delayMs), std::move(outgoing));
+void SerialModule::State::Dispatch(LineReply reply, unsigned delayMs) {
+    pending.Dispatch(std::move(reply), delayMs, session,
+                     [this](const LineReply& now) { Deliver(now); });
 }
 
 void SerialModule::State::SendDue() {
-    while (line.IsOpen() && !pending.empty() && pending.begin()->first <= Clock::now()) {
-        const Outgoing outgoing = std::move(pending.begin()->second);
-        pending.erase(pending.begin());
-        Deliver(outgoing);
+    while (line.IsOpen()) {
+        const std::optional<LineReply> due = pending.TakeDue();
+        if (!due)
+            break;
+        Deliver(*due);
     }
-    if (line.IsOpen() && nextHook && *nextHook <= Clock::now())
+    if (line.IsOpen() && nextHook && *nextHook <= SteadyClock::now())
         SendHook();
 }
 
 void SerialModule::State::SendHook() {
-    Reply hook;
-    std::size_t number = 0;
-    {
-        std::lock_guard lock(mutex);
-        hook = behaviour.LinkReply(kHook);
-        number = hookCount + 1;
-    }
+    const auto [hook, number] = session.Read([](const SessionState& shared) {
+        return std::pair(shared.behaviour.LinkReply(kHook), shared.hookCount + 1);
+    });
     const std::string what = "hook #" + std::to_string(number);
 
     if (hook.vanish) {
         Vanish(what);
     } else if (!hook.answer) {
         if (!hookSilenceReported)
-            Emit("   " + what + ": nothing sent (fault: silence), nor will the next ones be");
+            session.Emit("   " + what +
+                         ": nothing sent (fault: silence), nor will the next ones be");
         hookSilenceReported = true;
     } else {
         const std::string note =
             *hook.answer == kHook ? "" : " (fault; the module's hook: " + HookText(kHook) + ")";
         Write(LineBytes(*hook.answer), what);
-        Emit("-> " + what + ": " + HookText(*hook.answer) + note);
+        session.Emit("-> " + what + ": " + HookText(*hook.answer) + note);
     }
     // A full interval between two hooks, however late this one went out.
     if (nextHook)
-        nextHook = Clock::now() + std::chrono::milliseconds(config.hookIntervalMs);
-    Count(&State::hookCount);
+        nextHook = SteadyClock::now() + std::chrono::milliseconds(config.hookIntervalMs);
+    session.Count(&SessionState::hookCount);
 }
 
-void SerialModule::State::Deliver(const Outgoing& outgoing) {
-    if (outgoing.flashReport && outgoing.image) {
-        if (!config.imagePath.empty()) {
-            if (WriteImageFile(config.imagePath, *outgoing.image))
-                Emit("   image written to " + config.imagePath + " (" +
-                     std::to_string(outgoing.image->ByteCount()) + " bytes)");
-            else
-                Emit("!! cannot write the image to " + config.imagePath);
-        }
-        std::lock_guard lock(mutex);
-        flashedImage = *outgoing.image;
-    }
+void SerialModule::State::Deliver(const LineReply& reply) {
+    if (reply.flashReport && reply.image)
+        session.Flash(*reply.image, ModuleSession::ReportCount::ByTransport);
 
-    if (outgoing.vanish) {
-        Vanish(outgoing.what);
-    } else if (!outgoing.answer) {
-        Emit("   " + outgoing.what + ": nothing sent (fault: silence)");
+    if (reply.vanish) {
+        Vanish(reply.what);
+    } else if (!reply.answer) {
+        session.Emit("   " + reply.what + ": nothing sent (fault: silence)");
     } else {
-        Write(LineBytes(*outgoing.answer), outgoing.what);
-        if (Tracing())
-            Emit("-> " + outgoing.what + ": " + AnswerText(*outgoing.answer) + outgoing.note);
+        Write(LineBytes(*reply.answer), reply.what);
+        if (session.Tracing())
+            session.Emit("-> " + reply.what + ": " + AnswerText(*reply.answer) + reply.note);
     }
-    Count(outgoing.flashReport ? &State::flashReportCount : &State::replyCount);
+    session.Count(reply.flashReport ? &SessionState::flashReportCount : &SessionState::replyCount);
 }
 
 void SerialModule::State::Write(const std::string& bytes, const std::string& what) {
@@ -397,25 +314,24 @@ void SerialModule::State::Write(const std::string& bytes, const std::string& wha
             continue;
         } else {
             // Full: nobody has read the line for a long time.
-            Emit("!! " + what + ": " + std::to_string(bytes.size() - written) +
-                 " bytes not sent: " + (count < 0 ? ErrorText(errno) : "the line takes none"));
+            session.Emit(
+                "!! " + what + ": " + std::to_string(bytes.size() - written) +
+                " bytes not sent: " + (count < 0 ? ErrorText(errno) : "the line takes none"));
             return;
         }
     }
 }
 
 void SerialModule::State::Vanish(const std::string& what) {
-    Emit("   " + what + ": the module vanishes (fault): the line is closed");
-    {
-        // Set before the line goes, so that whoever sees the hang-up sees the state.
-        std::lock_guard lock(mutex);
+    session.Emit("   " + what + ": the module vanishes (fault): the line is closed");
+    // Set before the line goes, so that whoever sees the hang-up sees the state.
+    session.Change([this](SessionState& shared) {
         vanished = true;
-        running = false;
-    }
-    changed.notify_all();
+        shared.running = false;
+    });
     link.Remove();
     line.Close();
-    pending.clear();
+    pending.Clear();
     nextHook.reset();
 }
 
@@ -437,56 +353,39 @@ bool SerialModule::Start(std::string& error) {
         error = "the hook interval is at least 1 ms";
         return false;
     }
-    std::vector<Fault> faults;
-    {
-        std::lock_guard lock(state.mutex);
-        faults = state.behaviour.GetConfig().faults;
-    }
-    for (const Fault& fault : faults) {
-        if (std::string reason = FaultUnsupportedReason(fault, Transport::Serial);
-            !reason.empty()) {
-            error = std::move(reason);
-            return false;
-        }
-    }
-
-    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake.IsValid()) {
-        error = "eventfd: " + ErrorText(errno);
+    if (std::string reason = state.session.UnsupportedReason(state.session.GetFaults());
+        !reason.empty()) {
+        error = std::move(reason);
         return false;
     }
-    if (!state.line.Open(error))
+
+    if (!state.thread.Prepare(error) || !state.line.Open(error))
         return false;
     if (!state.config.linkPath.empty() &&
         !state.link.Create(state.config.linkPath, state.line.SlavePath(), error)) {
         state.line.Close();
         return false;
     }
-    state.wake = std::move(wake);
     state.inFrame = false;
     state.frame.clear();
     state.hookSilenceReported = false;
     state.lineIdleUntil.reset();
     state.nextHook.reset();
-    {
-        std::lock_guard lock(state.mutex);
+    state.session.Change([&state](SessionState& shared) {
         if (state.config.sendHook)
-            state.nextHook =
-                Clock::now() + std::chrono::milliseconds(state.behaviour.LinkReply(kHook).delayMs);
+            state.nextHook = SteadyClock::now() +
+                             std::chrono::milliseconds(shared.behaviour.LinkReply(kHook).delayMs);
         state.hookAnswered = false;
         state.slavePath = state.line.SlavePath();
         state.vanished = false;
-        state.running = true;
-    }
-    try {
-        state.thread = std::thread([&state] { state.Serve(); });
-    } catch (const std::system_error& e) {
-        error = std::string("cannot start the module's thread: ") + e.what();
-        std::lock_guard lock(state.mutex);
-        state.running = false;
-        state.link.Remove();
-        state.line.Close();
-        state.wake.Reset();
+        shared.running = true;
+    });
+    if (!state.thread.Start([&state] { state.Serve(); }, error)) {
+        state.session.Change([&state](SessionState& shared) {
+            shared.running = false;
+            state.link.Remove();
+            state.line.Close();
+        });
         return false;
     }
     return true;
@@ -494,36 +393,24 @@ bool SerialModule::Start(std::string& error) {
 
 void SerialModule::Stop() {
     State& state = *m_state;
-    if (!state.thread.joinable())
+    if (!state.thread.Stop())
         return;
-    const std::uint64_t one = 1;
-    while (::write(state.wake.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-    }
-    state.thread.join();
-    state.pending.clear();
+    state.pending.Clear();
     state.line.Close();
     state.link.Remove();
-    state.wake.Reset();
-    {
-        std::lock_guard lock(state.mutex);
-        state.running = false;
-    }
-    state.changed.notify_all();
+    state.session.Change([](SessionState& shared) { shared.running = false; });
 }
 
 bool SerialModule::IsRunning() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->running;
+    return m_state->session.IsRunning();
 }
 
 bool SerialModule::HasVanished() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->vanished;
+    return m_state->session.Read([this](const SessionState&) { return m_state->vanished; });
 }
 
 std::string SerialModule::GetSlavePath() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->slavePath;
+    return m_state->session.Read([this](const SessionState&) { return m_state->slavePath; });
 }
 
 const std::string& SerialModule::GetLinkPath() const {
@@ -531,72 +418,60 @@ const std::string& SerialModule::GetLinkPath() const {
 }
 
 bool SerialModule::SetFaults(std::vector<Fault> faults) {
-    for (const Fault& fault : faults)
-        if (!FaultUnsupportedReason(fault, Transport::Serial).empty())
-            return false;
-    std::lock_guard lock(m_state->mutex);
-    m_state->behaviour.SetFaults(std::move(faults));
-    return true;
+    return m_state->session.SetFaults(std::move(faults));
 }
 
 ModuleImage SerialModule::GetImage() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->behaviour.GetImage();
+    return m_state->session.GetImage();
 }
 
 ModuleImage SerialModule::GetFlashedImage() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->flashedImage;
+    return m_state->session.GetFlashedImage();
 }
 
 std::vector<LoggedRequest> SerialModule::GetRequests() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->log;
+    return m_state->session.GetRequests();
 }
 
 std::size_t SerialModule::GetRequestCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->requestCount;
+    return m_state->session.GetCount(&SessionState::requestCount);
 }
 
 std::size_t SerialModule::GetReplyCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->replyCount;
+    return m_state->session.GetCount(&SessionState::replyCount);
 }
 
 std::size_t SerialModule::GetFlashReportCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->flashReportCount;
+    return m_state->session.GetCount(&SessionState::flashReportCount);
 }
 
 std::size_t SerialModule::GetHookCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->hookCount;
+    return m_state->session.GetCount(&SessionState::hookCount);
 }
 
 bool SerialModule::IsHookAnswered() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->hookAnswered;
+    return m_state->session.Read([this](const SessionState&) { return m_state->hookAnswered; });
 }
 
 bool SerialModule::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-    return m_state->WaitFor(timeout, [&] { return m_state->requestCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::requestCount, count, timeout);
 }
 
 bool SerialModule::WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const {
-    return m_state->WaitFor(timeout, [&] { return m_state->replyCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::replyCount, count, timeout);
 }
 
 bool SerialModule::WaitForFlashReports(std::size_t count, std::chrono::milliseconds timeout) const {
-    return m_state->WaitFor(timeout, [&] { return m_state->flashReportCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::flashReportCount, count, timeout);
 }
 
 bool SerialModule::WaitForHooks(std::size_t count, std::chrono::milliseconds timeout) const {
-    return m_state->WaitFor(timeout, [&] { return m_state->hookCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::hookCount, count, timeout);
 }
 
 bool SerialModule::WaitForHookAnswer(std::chrono::milliseconds timeout) const {
-    return m_state->WaitFor(timeout, [&] { return m_state->hookAnswered; });
+    return m_state->session.WaitUntil(
+        timeout, [this](const SessionState&) { return m_state->hookAnswered; });
 }
 
 } // namespace quelvar::modulesim

@@ -1,28 +1,22 @@
 #include "module-sim/UdpModule.h"
 
 #include "module-sim/EventText.h"
+#include "module-sim/ModuleSession.h"
+#include "module-sim/ModuleThread.h"
+#include "module-sim/OutgoingQueue.h"
 #include "posix/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 
 namespace quelvar::modulesim {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kShortestReply = kReasonLetterOffset + 1;
 constexpr std::size_t kLargestRequest = 65536;
@@ -85,83 +79,55 @@ const char* SourceText(ReplySource source) {
 }
 
 // One datagram to send, or to withhold, when its time has come.
-struct Outgoing {
-    std::optional<Answer> answer;
+struct Datagram : Outgoing {
     sockaddr_in to{};
     in_addr localAddress{}; // the address the request was sent to
     ReplySource source = ReplySource::ModulePort;
-    std::string what; // "record #3", "flash report"
-    std::string note; // added to the line that reports it
-    bool flashReport = false;
-    std::shared_ptr<const ModuleImage> image; // flash report: the image it reports on
 };
 
 } // namespace
 
 struct UdpModule::State {
     explicit State(UdpModuleConfig settings)
-        : config(std::move(settings)), behaviour(config.module) {}
+        : config(std::move(settings)), session(config.module, Transport::Udp, config.keepRequestLog,
+                                               config.imagePath, config.onEvent) {}
 
     // Module thread.
     void Serve();
     void ReceiveOne(char* buffer);
     void HandleRequest(std::string_view request, const sockaddr_in& from, in_addr localAddress);
-    void Dispatch(Outgoing outgoing, unsigned delayMs);
-    void SendDue();
-    void Deliver(const Outgoing& outgoing);
+    void Dispatch(Datagram datagram, unsigned delayMs);
+    void Deliver(const Datagram& datagram);
     int SocketFor(ReplySource source, std::string& error);
-    // Lines are only made when someone reads them: a long upload makes many.
-    bool Tracing() const { return static_cast<bool>(config.onEvent); }
-    void Emit(const std::string& line) const {
-        if (Tracing())
-            config.onEvent(line);
-    }
 
     UdpModuleConfig config;
     in_addr address{};
-
-    mutable std::mutex mutex; // guards everything below up to the sockets
-    mutable std::condition_variable changed;
-    ModuleBehaviour behaviour;
-    ModuleImage flashedImage;
-    std::vector<LoggedRequest> log;
-    std::size_t requestCount = 0;
-    std::size_t flashReportCount = 0;
-    bool running = false;
+    ModuleSession session;
+    // Set by Start before the thread runs; other threads read it under the session's lock.
     std::uint16_t port = 0;
 
     // Owned by Start/Stop while the thread is not running, by the thread while it runs.
     UniqueFd socket;
-    UniqueFd wake;
     UniqueFd otherPortSocket;
     UniqueFd otherAddressSocket;
-    std::multimap<Clock::time_point, Outgoing> pending;
-    std::thread thread;
+    OutgoingQueue<Datagram> pending;
+    ModuleThread thread;
 };
 
 void UdpModule::State::Serve() {
     std::vector<char> buffer(kLargestRequest);
     for (;;) {
-        int timeoutMs = -1;
-        if (!pending.empty()) {
-            const auto left = pending.begin()->first - Clock::now();
-            timeoutMs =
-                left <= Clock::duration::zero()
-                    ? 0
-                    : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-        }
-        pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
-        if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
-            Emit("!! poll: " + ErrorText(errno) + "; the module stops");
-            std::lock_guard lock(mutex);
-            running = false;
+        pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {thread.WakeFd(), POLLIN, 0}};
+        if (::poll(fds, 2, PollTimeoutMs(pending.NextDue())) < 0 && errno != EINTR) {
+            session.Halt("poll: " + ErrorText(errno));
             return;
         }
         if (fds[1].revents != 0)
             return;
         if (fds[0].revents != 0)
             ReceiveOne(buffer.data());
-        SendDue();
+        while (const std::optional<Datagram> due = pending.TakeDue())
+            Deliver(*due);
     }
 }
 
@@ -184,7 +150,7 @@ void UdpModule::State::ReceiveOne(char* buffer) {
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                Emit("!! receive: " + ErrorText(errno));
+                session.Emit("!! receive: " + ErrorText(errno));
             return;
         }
         in_addr localAddress = address;
@@ -204,69 +170,31 @@ void UdpModule::State::ReceiveOne(char* buffer) {
 
 void UdpModule::State::HandleRequest(std::string_view request, const sockaddr_in& from,
                                      in_addr localAddress) {
-    Decision decision;
-    std::shared_ptr<const ModuleImage> image;
-    {
-        std::lock_guard lock(mutex);
-        decision = behaviour.Handle(request);
-        if (decision.flashReport)
-            image = std::make_shared<const ModuleImage>(behaviour.GetImage());
-        if (config.keepRequestLog)
-            log.push_back(LoggedRequest{EndpointText(from), std::string(request), decision});
-        ++requestCount;
-    }
-    changed.notify_all();
+    const std::string sender = EndpointText(from);
+    ModuleSession::Handled handled = session.Handle(request, sender);
+    const Decision& decision = handled.decision;
 
     const std::string name = RequestName(decision);
-    if (Tracing())
-        Emit("<- " + EndpointText(from) + " " + name + ": " + Printable(request));
+    if (session.Tracing())
+        session.Emit("<- " + sender + " " + name + ": " + Printable(request));
 
-    Outgoing reply;
-    reply.answer = decision.reply.answer;
-    reply.to = from;
-    reply.localAddress = localAddress;
-    reply.source = decision.reply.source;
-    reply.what = name;
-    const Answer own = OwnAnswer(decision.verdict);
-    if (decision.reply.answer != std::optional(own))
-        reply.note = " (fault; the module's answer: " + AnswerText(own) + ")";
-    Dispatch(std::move(reply), decision.reply.delayMs);
+    Dispatch(Datagram{ReplyOutgoing(decision, name), from, localAddress, decision.reply.source},
+             decision.reply.delayMs);
 
     if (decision.flashReport) {
-        Outgoing report;
-        report.answer = decision.flashReport->answer;
-        report.to = from;
+        Datagram report{FlashReportOutgoing(*decision.flashReport, std::move(handled.imageToFlash)),
+                        from, localAddress, decision.flashReport->source};
         if (config.reportPort != 0)
             report.to.sin_port = htons(config.reportPort);
-        report.localAddress = localAddress;
-        report.source = decision.flashReport->source;
-        report.what = "flash report";
-        report.flashReport = true;
-        report.image = std::move(image);
-        Emit("   flashing: report due in " + std::to_string(decision.flashReport->delayMs) +
-             " ms to " + EndpointText(report.to));
+        session.Emit("   flashing: report due in " + std::to_string(decision.flashReport->delayMs) +
+                     " ms to " + EndpointText(report.to));
         Dispatch(std::move(report), decision.flashReport->delayMs);
     }
 }
 
-void UdpModule::State::Dispatch(Outgoing outgoing, unsigned delayMs) {
-    if (delayMs == 0) {
-        Deliver(outgoing);
-        return;
-    }
-    if (!outgoing.flashReport) {
-        Emit("   reply to " + outgoing.what + " due in " + std::to_string(delayMs) + " ms");
-        outgoing.note += " (" + std::to_string(delayMs) + " ms late)";
-    }
-    pending.emplace(Clock::now() + std::chrono::milliseconds(delayMs), std::move(outgoing));
-}
-
-void UdpModule::State::SendDue() {
-    while (!pending.empty() && pending.begin()->first <= Clock::now()) {
-        const Outgoing outgoing = std::move(pending.begin()->second);
-        pending.erase(pending.begin());
-        Deliver(outgoing);
-    }
+void UdpModule::State::Dispatch(Datagram datagram, unsigned delayMs) {
+    pending.Dispatch(std::move(datagram), delayMs, session,
+                     [this](const Datagram& now) { Deliver(now); });
 }
 
 int UdpModule::State::SocketFor(ReplySource source, std::string& error) {
@@ -293,27 +221,14 @@ int UdpModule::State::SocketFor(ReplySource source, std::string& error) {
     }
 }
 
-void UdpModule::State::Deliver(const Outgoing& outgoing) {
-    if (outgoing.flashReport && outgoing.image) {
-        if (!config.imagePath.empty()) {
-            if (WriteImageFile(config.imagePath, *outgoing.image))
-                Emit("   image written to " + config.imagePath + " (" +
-                     std::to_string(outgoing.image->ByteCount()) + " bytes)");
-            else
-                Emit("!! cannot write the image to " + config.imagePath);
-        }
-        {
-            std::lock_guard lock(mutex);
-            flashedImage = *outgoing.image;
-            ++flashReportCount;
-        }
-        changed.notify_all();
-    }
+void UdpModule::State::Deliver(const Datagram& datagram) {
+    if (datagram.flashReport && datagram.image)
+        session.Flash(*datagram.image, ModuleSession::ReportCount::WithImage);
 
-    if (!outgoing.answer) {
-        Emit("   " + outgoing.what + ": nothing sent (fault: silence)");
+    if (!datagram.answer) {
+        session.Emit("   " + datagram.what + ": nothing sent (fault: silence)");
     } else {
-        const Answer& answer = *outgoing.answer;
+        const Answer& answer = *datagram.answer;
         std::vector<std::uint8_t> bytes(answer.length != 0 ? answer.length : config.replyLength);
         bytes[0] = answer.status;
         if (answer.length <= kReplyBufferSize)
@@ -322,17 +237,17 @@ void UdpModule::State::Deliver(const Outgoing& outgoing) {
             bytes = answer.noise; // a datagram of the noise alone
 
         std::string error;
-        const int from = SocketFor(outgoing.source, error);
+        const int from = SocketFor(datagram.source, error);
         sockaddr_in source{};
         source.sin_addr = address;
         socklen_t sourceLength = sizeof source;
-        if (from >= 0 && outgoing.source != ReplySource::ModulePort)
+        if (from >= 0 && datagram.source != ReplySource::ModulePort)
             ::getsockname(from, reinterpret_cast<sockaddr*>(&source), &sourceLength);
 
         iovec data{bytes.data(), bytes.size()};
         msghdr message{};
-        message.msg_name = const_cast<sockaddr_in*>(&outgoing.to);
-        message.msg_namelen = sizeof outgoing.to;
+        message.msg_name = const_cast<sockaddr_in*>(&datagram.to);
+        message.msg_namelen = sizeof datagram.to;
         message.msg_iov = &data;
         message.msg_iovlen = 1;
         // A socket on every interface answers from the address the request was sent to.
@@ -345,22 +260,22 @@ void UdpModule::State::Deliver(const Outgoing& outgoing) {
             header->cmsg_type = IP_PKTINFO;
             header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
             in_pktinfo info{};
-            info.ipi_spec_dst = outgoing.localAddress;
+            info.ipi_spec_dst = datagram.localAddress;
             std::memcpy(CMSG_DATA(header), &info, sizeof info);
-            source.sin_addr = outgoing.localAddress;
+            source.sin_addr = datagram.localAddress;
         }
 
         if (from < 0) {
-            Emit("!! cannot send the " + outgoing.what + " reply: " + error);
+            session.Emit("!! cannot send the " + datagram.what + " reply: " + error);
         } else if (::sendmsg(from, &message, MSG_DONTWAIT) < 0) {
-            Emit("!! cannot send the " + outgoing.what + " reply to " + EndpointText(outgoing.to) +
-                 ": " + ErrorText(errno));
-        } else if (Tracing()) {
-            std::string line = "-> " + EndpointText(outgoing.to) + " " + outgoing.what + ": " +
-                               AnswerText(answer) + outgoing.note;
-            if (outgoing.source != ReplySource::ModulePort)
-                line += SourceText(outgoing.source) + std::string(" ") + EndpointText(source);
-            Emit(line);
+            session.Emit("!! cannot send the " + datagram.what + " reply to " +
+                         EndpointText(datagram.to) + ": " + ErrorText(errno));
+        } else if (session.Tracing()) {
+            std::string line = "-> " + EndpointText(datagram.to) + " " + datagram.what + ": " +
+                               AnswerText(answer) + datagram.note;
+            if (datagram.source != ReplySource::ModulePort)
+                line += SourceText(datagram.source) + std::string(" ") + EndpointText(source);
+            session.Emit(line);
         }
     }
 }
@@ -387,36 +302,25 @@ bool UdpModule::Start(std::string& error) {
         error = "a reply is 6 to 10 bytes long";
         return false;
     }
-    for (const Fault& fault : state.config.module.faults) {
-        if (std::string reason = FaultUnsupportedReason(fault, Transport::Udp); !reason.empty()) {
-            error = std::move(reason);
-            return false;
-        }
+    if (std::string reason = state.session.UnsupportedReason(state.config.module.faults);
+        !reason.empty()) {
+        error = std::move(reason);
+        return false;
     }
 
     UniqueFd socket = BoundSocket(state.address, state.config.port, error);
-    if (!socket.IsValid())
+    if (!socket.IsValid() || !state.thread.Prepare(error))
         return false;
-    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake.IsValid()) {
-        error = "eventfd: " + ErrorText(errno);
-        return false;
-    }
     state.socket = std::move(socket);
-    state.wake = std::move(wake);
-    {
-        std::lock_guard lock(state.mutex);
+    state.session.Change([&state](SessionState& shared) {
         state.port = BoundPort(state.socket.Get());
-        state.running = true;
-    }
-    try {
-        state.thread = std::thread([&state] { state.Serve(); });
-    } catch (const std::system_error& e) {
-        error = std::string("cannot start the module's thread: ") + e.what();
-        std::lock_guard lock(state.mutex);
-        state.running = false;
-        state.socket.Reset();
-        state.wake.Reset();
+        shared.running = true;
+    });
+    if (!state.thread.Start([&state] { state.Serve(); }, error)) {
+        state.session.Change([&state](SessionState& shared) {
+            shared.running = false;
+            state.socket.Reset();
+        });
         return false;
     }
     return true;
@@ -424,32 +328,21 @@ bool UdpModule::Start(std::string& error) {
 
 void UdpModule::Stop() {
     State& state = *m_state;
-    if (!state.thread.joinable())
+    if (!state.thread.Stop())
         return;
-    const std::uint64_t one = 1;
-    while (::write(state.wake.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-    }
-    state.thread.join();
-    state.pending.clear();
+    state.pending.Clear();
     state.socket.Reset();
-    state.wake.Reset();
     state.otherPortSocket.Reset();
     state.otherAddressSocket.Reset();
-    {
-        std::lock_guard lock(state.mutex);
-        state.running = false;
-    }
-    state.changed.notify_all();
+    state.session.Change([](SessionState& shared) { shared.running = false; });
 }
 
 bool UdpModule::IsRunning() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->running;
+    return m_state->session.IsRunning();
 }
 
 std::uint16_t UdpModule::GetPort() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->port;
+    return m_state->session.Read([this](const SessionState&) { return m_state->port; });
 }
 
 const std::string& UdpModule::GetAddress() const {
@@ -457,48 +350,35 @@ const std::string& UdpModule::GetAddress() const {
 }
 
 bool UdpModule::SetFaults(std::vector<Fault> faults) {
-    for (const Fault& fault : faults)
-        if (!FaultUnsupportedReason(fault, Transport::Udp).empty())
-            return false;
-    std::lock_guard lock(m_state->mutex);
-    m_state->behaviour.SetFaults(std::move(faults));
-    return true;
+    return m_state->session.SetFaults(std::move(faults));
 }
 
 ModuleImage UdpModule::GetImage() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->behaviour.GetImage();
+    return m_state->session.GetImage();
 }
 
 ModuleImage UdpModule::GetFlashedImage() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->flashedImage;
+    return m_state->session.GetFlashedImage();
 }
 
 std::vector<LoggedRequest> UdpModule::GetRequests() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->log;
+    return m_state->session.GetRequests();
 }
 
 std::size_t UdpModule::GetRequestCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->requestCount;
+    return m_state->session.GetCount(&SessionState::requestCount);
 }
 
 std::size_t UdpModule::GetFlashReportCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->flashReportCount;
+    return m_state->session.GetCount(&SessionState::flashReportCount);
 }
 
 bool UdpModule::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(m_state->mutex);
-    return m_state->changed.wait_for(lock, timeout, [&] { return m_state->requestCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::requestCount, count, timeout);
 }
 
 bool UdpModule::WaitForFlashReports(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(m_state->mutex);
-    return m_state->changed.wait_for(lock, timeout,
-                                     [&] { return m_state->flashReportCount >= count; });
+    return m_state->session.WaitForCount(&SessionState::flashReportCount, count, timeout);
 }
 
 } // namespace quelvar::modulesim

@@ -131,19 +131,20 @@ std::string WindowText(const ModuleConfig& behaviour) {
     return window;
 }
 
-int RunUdp(UdpModuleConfig config) {
+// Runs the module until a stop signal comes; `where` says where it serves once started.
+template <typename Module, typename Config, typename Where>
+int RunUntilStopped(Config config, Where where) {
     const sigset_t stopSignals = BlockStopSignals();
     config.onEvent = PrintLine;
     const ModuleConfig behaviour = config.module;
-    UdpModule module(std::move(config));
+    Module module(std::move(config));
     std::string error;
     if (!module.Start(error)) {
         std::fprintf(stderr, "quelvar-module-sim: %s\n", error.c_str());
         return kExitFailure;
     }
 
-    PrintLine("quelvar-module-sim: listening on " + module.GetAddress() + ":" +
-              std::to_string(module.GetPort()) + " (UDP), " + WindowText(behaviour));
+    PrintLine("quelvar-module-sim: " + where(module) + ", " + WindowText(behaviour));
     for (const Fault& fault : behaviour.faults)
         PrintLine("fault " + FaultText(fault));
 
@@ -153,30 +154,21 @@ int RunUdp(UdpModuleConfig config) {
     return 0;
 }
 
+int RunUdp(UdpModuleConfig config) {
+    return RunUntilStopped<UdpModule>(std::move(config), [](const UdpModule& module) {
+        return "listening on " + module.GetAddress() + ":" + std::to_string(module.GetPort()) +
+               " (UDP)";
+    });
+}
+
 int RunSerial(SerialModuleConfig config) {
-    const sigset_t stopSignals = BlockStopSignals();
-    config.onEvent = PrintLine;
-    const ModuleConfig behaviour = config.module;
-    const unsigned hookIntervalMs = config.hookIntervalMs;
-    SerialModule module(std::move(config));
-    std::string error;
-    if (!module.Start(error)) {
-        std::fprintf(stderr, "quelvar-module-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
-
-    std::string where = module.GetSlavePath();
-    if (!module.GetLinkPath().empty())
-        where += " (link " + module.GetLinkPath() + ")";
-    PrintLine("quelvar-module-sim: serial line on " + where + ", hook every " +
-              std::to_string(hookIntervalMs) + " ms, " + WindowText(behaviour));
-    for (const Fault& fault : behaviour.faults)
-        PrintLine("fault " + FaultText(fault));
-
-    WaitForStopSignal(stopSignals);
-    module.Stop();
-    PrintLine("quelvar-module-sim: stopped");
-    return 0;
+    const auto where = [hookIntervalMs = config.hookIntervalMs](const SerialModule& module) {
+        std::string slave = module.GetSlavePath();
+        if (!module.GetLinkPath().empty())
+            slave += " (link " + module.GetLinkPath() + ")";
+        return "serial line on " + slave + ", hook every " + std::to_string(hookIntervalMs) + " ms";
+    };
+    return RunUntilStopped<SerialModule>(std::move(config), where);
 }
 
 // The options both transports share, bound to one set of values (one subcommand runs).
