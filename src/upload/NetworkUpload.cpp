@@ -1,9 +1,8 @@
 #include "upload/NetworkUpload.h"
 
-#include "firmware/FirmwareFile.h"
-#include "firmware/RecordList.h"
 #include "netlink/BroadcastCheck.h"
 #include "netlink/NetworkCommands.h"
+#include "upload/FirmwareCheckStep.h"
 #include "upload/StepFailures.h"
 #include "upload/UploadRun.h"
 
@@ -21,15 +20,10 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
         return run.StepFailed(STEP_LINK, LinkTestFailure(reply, address));
     run.StepDone(STEP_LINK, "Link test -> OK");
 
-    host.SetStatusText("Check firmware file...");
-    const std::string path = host.GetFirmwarePath();
     std::string text;
-    if (!ReadFirmwareFile(path, text))
-        return run.StepFailed(STEP_CHECK, FileOpenFailure(path));
     UploadRecords records;
-    if (!BuildRecordList(text, records))
-        return run.StepFailed(STEP_CHECK, BadFileFailure(records.GetSize(), path));
-    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+    if (!RunFirmwareCheckStep(run, text, records))
+        return UploadRun::kFailed;
 
     host.SetStatusText("Flash buffer erase...");
     if (const ModuleReply reply =

@@ -1,8 +1,7 @@
 #include "upload/SerialUpload.h"
 
-#include "firmware/FirmwareFile.h"
-#include "firmware/RecordList.h"
 #include "seriallink/SerialBootloader.h"
+#include "upload/FirmwareCheckStep.h"
 #include "upload/StepFailures.h"
 #include "upload/UploadRun.h"
 
@@ -19,15 +18,10 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
         return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)));
     run.StepDone(STEP_LINK, "Bootloader hook -> OK");
 
-    host.SetStatusText("Check firmware file...");
-    const std::string path = host.GetFirmwarePath();
     std::string text;
-    if (!ReadFirmwareFile(path, text))
-        return run.StepFailed(STEP_CHECK, FileOpenFailure(path));
     UploadRecords records;
-    if (!BuildRecordList(text, records))
-        return run.StepFailed(STEP_CHECK, BadFileFailure(records.GetSize(), path));
-    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+    if (!RunFirmwareCheckStep(run, text, records))
+        return UploadRun::kFailed;
 
     host.SetStatusText("Flash buffer erase...");
     port = host.GetComPortIndex();

@@ -28,7 +28,7 @@ int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
         m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
     }
     m_host.UnlockWindow();
-    return 1;
+    return kFailed;
 }
 
 int UploadRun::Succeeded() {
@@ -36,7 +36,7 @@ int UploadRun::Succeeded() {
     m_logger.AddLine("Firmware loading succeed");
     m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
     m_host.UnlockWindow();
-    return 0;
+    return kSucceeded;
 }
 
 } // namespace quelvar

@@ -21,6 +21,10 @@ struct StepFailure {
 // step, and the end of the run, on its host and its log.
 class UploadRun {
 public:
+    // The run's result.
+    static constexpr int kSucceeded = 0;
+    static constexpr int kFailed = 1;
+
     UploadRun(IUploadHost& host, CLogger& logger) : m_host(host), m_logger(logger) {}
 
     IUploadHost& Host() { return m_host; }

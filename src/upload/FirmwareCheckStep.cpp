@@ -1,0 +1,25 @@
+#include "upload/FirmwareCheckStep.h"
+
+#include "firmware/LocalCheck.h"
+#include "upload/StepFailures.h"
+
+namespace quelvar {
+
+bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records) {
+    run.Host().SetStatusText("Check firmware file...");
+    const std::string path = run.Host().GetFirmwarePath();
+    switch (RunLocalCheck(path, text, records)) {
+    case LocalCheckOutcome::CannotOpen:
+        run.StepFailed(STEP_CHECK, FileOpenFailure(path));
+        return false;
+    case LocalCheckOutcome::BadFormat:
+        run.StepFailed(STEP_CHECK, BadFileFailure(records.GetSize(), path));
+        return false;
+    case LocalCheckOutcome::Valid:
+        break;
+    }
+    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+    return true;
+}
+
+} // namespace quelvar
