@@ -2,6 +2,7 @@
 // UDP and on a pseudo-terminal, with short time-outs.
 
 #include "ChildProcess.h"
+#include "FaultList.h"
 #include "JsonLine.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -50,18 +51,6 @@ modulesim::ModuleImage FileImage() {
     return image;
 }
 
-std::vector<modulesim::Fault> Faults(const std::vector<std::string>& texts) {
-    std::vector<modulesim::Fault> faults;
-    for (const std::string& text : texts) {
-        std::string error;
-        const std::optional<modulesim::Fault> fault = modulesim::ParseFault(text, error);
-        EXPECT_TRUE(fault) << text << ": " << error;
-        if (fault)
-            faults.push_back(*fault);
-    }
-    return faults;
-}
-
 // Sets an environment variable for the programs started while it lives.
 class ScopedEnv {
 public:
@@ -86,7 +75,7 @@ public:
         if (link == Link::Network) {
             modulesim::UdpModuleConfig config;
             config.module.flashDelayMs = flashDelayMs;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_udp = std::make_unique<modulesim::UdpModule>(config);
             EXPECT_TRUE(m_udp->Start(error)) << error;
             localPort = test::FreeUdpPort();
@@ -94,7 +83,7 @@ public:
             modulesim::SerialModuleConfig config;
             config.hookIntervalMs = 20;
             config.module.flashDelayMs = flashDelayMs;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
         }

@@ -3,6 +3,7 @@
 
 #include "module-sim/SerialModule.h"
 
+#include "FaultList.h"
 #include "PtyTestClient.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -59,18 +60,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
-}
-
-std::vector<Fault> Faults(const std::vector<std::string>& texts) {
-    std::vector<Fault> faults;
-    for (const std::string& text : texts) {
-        std::string error;
-        const std::optional<Fault> fault = ParseFault(text, error);
-        EXPECT_TRUE(fault.has_value()) << text << ": " << error;
-        if (fault)
-            faults.push_back(*fault);
-    }
-    return faults;
 }
 
 // No hook: a test of exchanges wants no bytes on the line but the replies.
@@ -303,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, SerialModuleUploadTest, ::testing::Bool(), [](c
 // discards it: the next frame's reply is the one read.
 TEST_F(SerialModuleTest, ReplyDueWhileThePortIsClosedIsDiscardedByTheNextOpen) {
     SerialModuleConfig config = Quiet();
-    config.module.faults = Faults({"1:late:50"});
+    config.module.faults = test::ParseFaults({"1:late:50"});
     StartModule(config);
     ASSERT_EQ(Exchange(kHeader), kAck);
 
@@ -347,7 +336,7 @@ class SerialModuleFaultTest : public SerialModuleTest,
 TEST_P(SerialModuleFaultTest, PutsOnTheLineWhatTheFaultSays) {
     const FaultCase& c = GetParam();
     SerialModuleConfig config = c.watch == Watch::Hook ? Hooking() : Quiet();
-    config.module.faults = Faults(c.faults);
+    config.module.faults = test::ParseFaults(c.faults);
     const Clock::time_point started = Clock::now();
     StartModule(config);
 
@@ -474,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialModuleTest, VanishedModuleTookNothingOfTheRecordAndRefusesToBeTalkedTo) {
     SerialModuleConfig config = Quiet();
-    config.module.faults = Faults({"2:vanish"});
+    config.module.faults = test::ParseFaults({"2:vanish"});
     StartModule(config);
     ASSERT_EQ(Exchange(kHeader), kAck);
     ASSERT_EQ(Exchange(Data(0x100, 2)), kAck);
@@ -543,7 +532,7 @@ TEST_F(SerialModuleTest, StopHangsUpTheLineAndStartOpensANewOne) {
 TEST_F(SerialModuleTest, RefusesFaultsASerialLineCannotCarryOut) {
     for (const char* text : {"record:other-port", "flash:other-address", "test:oversized"}) {
         SerialModuleConfig config = Quiet();
-        config.module.faults = Faults({text});
+        config.module.faults = test::ParseFaults({text});
         SerialModule module(config);
         std::string error;
         EXPECT_FALSE(module.Start(error)) << text;
@@ -557,9 +546,9 @@ TEST_F(SerialModuleTest, RefusesFaultsASerialLineCannotCarryOut) {
     EXPECT_FALSE(module.Start(error));
 
     SerialModuleConfig config = Quiet();
-    config.module.faults = Faults({"erase:nak:E"});
+    config.module.faults = test::ParseFaults({"erase:nak:E"});
     StartModule(config);
-    EXPECT_FALSE(m_module->SetFaults(Faults({"1:silence", "1:oversized"})));
+    EXPECT_FALSE(m_module->SetFaults(test::ParseFaults({"1:silence", "1:oversized"})));
     EXPECT_EQ(Exchange(kHeader), Nak('E')); // the faults were left as they were
     EXPECT_TRUE(m_module->SetFaults({}));
     EXPECT_EQ(Exchange(kHeader), kAck);

@@ -1,6 +1,7 @@
 // Exchanges with the module over real UDP sockets on loopback, against peers that answer
 // byte for byte as each test needs.
 
+#include "ProgressLog.h"
 #include "ScriptedPeer.h"
 #include "UdpTestClient.h"
 #include "netlink/NetworkCommands.h"
@@ -164,16 +165,6 @@ TEST(NetworkExchangeTest, AReplyWaitingWhenTheTimeOutHasPassedIsStillTaken) {
     EXPECT_EQ(DecodeReply(reply), REPLY_BUSY);
 }
 
-struct ProgressLog final : IUploadProgress {
-    std::vector<std::string> calls;
-    void SetProgressRange(std::size_t maximum) override {
-        calls.push_back("range " + std::to_string(maximum));
-    }
-    void SetProgressPos(std::size_t position) override {
-        calls.push_back("pos " + std::to_string(position));
-    }
-};
-
 UploadRecords ListOf(const std::vector<std::string>& texts) {
     UploadRecords records;
     for (const std::string& text : texts)
@@ -187,7 +178,7 @@ TEST(SendFirmwareTest, SendsInOrderAndStopsAtTheRefusedRecord) {
     ScriptedPeer module(
         [](const std::string&, std::size_t index) { return index == 2 ? Nak('C') : kAck; });
     const UploadRecords records = ListOf(texts);
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(SendFirmware(records, "127.0.0.1", FastSettings(module.Port()), progress, failed),
               REPLY_BAD_COUNT);
@@ -201,7 +192,7 @@ TEST(SendFirmwareTest, AllAcknowledgedEndsAtPositionZeroWithoutEverShowingTheMax
     const std::vector<std::string> texts = {"S3090000000001020304EC", "S5030001FB",
                                             "S70500000000FA"};
     ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(
         SendFirmware(ListOf(texts), "127.0.0.1", FastSettings(module.Port()), progress, failed),
@@ -218,7 +209,7 @@ TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
             return kAck;
         return std::nullopt;
     });
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(SendFirmware(ListOf({"S5030001FB", "S5030001FB", "S70500000000FA"}), "127.0.0.1",
                            FastSettings(module.Port()), progress, failed),
@@ -229,7 +220,7 @@ TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
 
 TEST(SendFirmwareTest, AnEmptyListSendsNothing) {
     UdpTestClient module;
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(
         SendFirmware(UploadRecords(), "127.0.0.1", FastSettings(module.Port()), progress, failed),

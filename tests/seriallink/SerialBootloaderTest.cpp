@@ -3,6 +3,7 @@
 
 #include "seriallink/SerialBootloader.h"
 
+#include "ProgressLog.h"
 #include "PtyPeer.h"
 
 #include <chrono>
@@ -68,16 +69,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<std::string> m_frames;
     std::thread m_thread;
-};
-
-struct ProgressLog final : IUploadProgress {
-    std::vector<std::string> calls;
-    void SetProgressRange(std::size_t maximum) override {
-        calls.push_back("range " + std::to_string(maximum));
-    }
-    void SetProgressPos(std::size_t position) override {
-        calls.push_back("pos " + std::to_string(position));
-    }
 };
 
 class SerialBootloaderTest : public testing::Test {
@@ -170,7 +161,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
                                             "C")
                               : std::string("\x06");
         });
-        ProgressLog progress;
+        test::ProgressLog progress;
         std::size_t failed = 99;
         EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed),
                   REPLY_BAD_COUNT);
@@ -180,7 +171,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
     }
     {
         FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x06"; });
-        ProgressLog progress;
+        test::ProgressLog progress;
         std::size_t failed = 99;
         EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed), REPLY_ACK);
         EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
@@ -194,7 +185,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
 
 TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
     const test::PinnedComPort missing(4, "/dev/quelvar-no-such-port");
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, FastSettings(), progress, failed), REPLY_ACK);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
@@ -218,7 +209,7 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     UploadRecords records;
     records.AddOwned("S70500000000FA");
-    ProgressLog progress;
+    test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_PORT_ERROR);
     EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);

@@ -2,6 +2,7 @@
 // sockets and real pseudo-terminals, with short time-outs. Each run's complete trace of
 // host operations and log lines is compared with the one the user must see.
 
+#include "FaultList.h"
 #include "RecordingHost.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -63,18 +64,6 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::vector<modulesim::Fault> Faults(const std::vector<std::string>& texts) {
-    std::vector<modulesim::Fault> faults;
-    for (const std::string& text : texts) {
-        std::string error;
-        const std::optional<modulesim::Fault> fault = modulesim::ParseFault(text, error);
-        EXPECT_TRUE(fault) << text << ": " << error;
-        if (fault)
-            faults.push_back(*fault);
-    }
-    return faults;
-}
-
 // The bytes the file's data records write, as the module's image holds them.
 modulesim::ModuleImage FileImage(const std::string& text) {
     UploadRecords records;
@@ -102,7 +91,7 @@ public:
         if (link == Link::Network) {
             modulesim::UdpModuleConfig config;
             config.module.flashDelayMs = 50;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_udp = std::make_unique<modulesim::UdpModule>(config);
             EXPECT_TRUE(m_udp->Start(error)) << error;
             network.localPort = test::FreeUdpPort();
@@ -115,7 +104,7 @@ public:
             modulesim::SerialModuleConfig config;
             config.hookIntervalMs = 20;
             config.module.flashDelayMs = 50;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
             PinCom3(m_serial->GetSlavePath());
