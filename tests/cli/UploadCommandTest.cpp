@@ -3,8 +3,10 @@
 
 #include "ChildProcess.h"
 #include "FaultList.h"
+#include "FileImage.h"
 #include "JsonLine.h"
 #include "SRecordText.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TerminalRun.h"
 #include "UdpTestClient.h"
@@ -38,32 +40,6 @@ enum class Link { Network, Serial };
 const std::string kFileText = test::MakeFirmwareText(3);
 const std::string kD1 = test::MakeDataRecord(0, 16, 0);
 const std::string kD3 = test::MakeDataRecord(32, 16, 2);
-
-// The bytes the file's data records write.
-modulesim::ModuleImage FileImage() {
-    modulesim::ModuleImage image;
-    for (std::uint8_t record = 0; record < 3; ++record) {
-        std::vector<std::uint8_t> bytes;
-        for (std::uint8_t i = 0; i < 16; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(record + i));
-        image.Write(record * 16u, bytes);
-    }
-    return image;
-}
-
-// Sets an environment variable for the programs started while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
-        ::setenv(m_name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnv() { ::unsetenv(m_name.c_str()); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-};
 
 // A substitute module of either kind, started, and the firmware file.
 class Bench {
@@ -191,14 +167,14 @@ TEST_P(CliUploadSuccessTest, PrintsTheLogTheStatusAndTheMessageAndExitsZero) {
         result = bench.Upload();
     } else {
         // COM3 pinned to the module's line, as the port list would name it.
-        const ScopedEnv com3("QUELVAR_COM3", bench.SlavePath());
+        const test::ScopedEnv com3("QUELVAR_COM3", bench.SlavePath());
         result = bench.Upload({"--com", "3", "--hook-timeout-ms", "1000", "--erase-timeout-ms",
                                "300", "--record-timeout-ms", "300", "--flash-timeout-ms", "2000"});
     }
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(HumanLines(result.out), SuccessLines(GetParam()));
     EXPECT_EQ(result.err, "") << "no progress noise when standard error is not a terminal";
-    EXPECT_EQ(bench.FlashedImage(), FileImage());
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CliUploadSuccessTest, testing::Values(Link::Network, Link::Serial),
@@ -386,7 +362,7 @@ TEST(CliUploadJsonTest, ASuccessfulRunIsEveryHostCallInOrderThenTheResult) {
          "log Firmware loading succeed", "message information Success | Firmware loading succeed",
          "unlock", "result 0"});
     EXPECT_EQ(JsonEvents(result.out), expected);
-    EXPECT_EQ(bench.FlashedImage(), FileImage());
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
 }
 
 TEST(CliUploadJsonTest, AFailedRunIsEveryHostCallInOrderThenTheResult) {

@@ -3,12 +3,12 @@
 // host operations and log lines is compared with the one the user must see.
 
 #include "FaultList.h"
+#include "FileImage.h"
 #include "RecordingHost.h"
 #include "SRecordText.h"
 #include "TempDir.h"
 #include "UdpTestClient.h"
 #include "UploadTraces.h"
-#include "firmware/RecordList.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 #include "upload/NetworkUpload.h"
@@ -62,25 +62,6 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
-}
-
-// The bytes the file's data records write, as the module's image holds them.
-modulesim::ModuleImage FileImage(const std::string& text) {
-    UploadRecords records;
-    EXPECT_TRUE(BuildRecordList(text, records));
-    modulesim::ModuleImage image;
-    for (const std::string_view record : records) {
-        if (record[1] != '3')
-            continue;
-        const std::uint32_t address =
-            static_cast<std::uint32_t>(std::stoul(std::string(record.substr(4, 8)), nullptr, 16));
-        std::vector<std::uint8_t> bytes;
-        for (std::size_t pos = 12; pos + 2 < record.size(); pos += 2)
-            bytes.push_back(static_cast<std::uint8_t>(
-                std::stoul(std::string(record.substr(pos, 2)), nullptr, 16)));
-        image.Write(address, bytes);
-    }
-    return image;
 }
 
 // One module of either kind, started, and a host wired to reach it.
@@ -589,7 +570,7 @@ TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
     Bench bench(GetParam(), {});
     EXPECT_EQ(bench.Run(), 0);
     EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
-    EXPECT_EQ(bench.FlashedImage(), FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
 }
 
 TEST_P(UploadSuccessTest, ASecondRunStartsAfterOneEmptyLine) {
@@ -617,7 +598,7 @@ TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords
     const std::string text = test::MakeFirmwareText(65536);
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
     EXPECT_EQ(bench.Run(), 0);
-    EXPECT_EQ(bench.FlashedImage(), FileImage(text));
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(text));
     // The bar counts every record: its range is not cut to 16 bits.
     const std::vector<std::string>& trace = bench.host.Trace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "range 65539"), trace.end());

@@ -1,0 +1,219 @@
+#include "ui/QuelvarDlg.h"
+
+#include "netlink/SocketLayer.h"
+#include "seriallink/ComPortNames.h"
+#include "ui/DialogUnits.h"
+#include "ui/Icons.h"
+#include "ui/IpAddressEdit.h"
+#include "ui/LogPanel.h"
+#include "ui/SocketLayerFailure.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace quelvar {
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void GroupBox(const QString& title, const QRect& geometry, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    box->setGeometry(geometry);
+}
+
+QLabel* IconPicture(const QPoint& position, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(QRect(position, QSize(32, 32)));
+    return label;
+}
+
+QPushButton* IconButton(const QIcon& icon, int iconSize, const QRect& geometry, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+CQuelvarDlg::CQuelvarDlg(const NetworkSettings& network, const SerialSettings& serial)
+    : QDialog(nullptr, kWindowFlags), m_hIcon(PictureIcon(Picture::Application)),
+      m_network(network), m_serial(serial) {
+    setObjectName(QStringLiteral("quelvarWindow"));
+    setWindowTitle(QStringLiteral("Quelvar 1.0"));
+    setAcceptDrops(true);
+    CreateControls();
+    OnInitDialog();
+}
+
+CQuelvarDlg::~CQuelvarDlg() {
+    // The window cannot close during a run, so a run still going here means the window is
+    // being torn down from outside. Serve the run's requests until it ends, then join it.
+    m_closing = true;
+    while (m_runActive.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_worker.joinable())
+        m_worker.join();
+    m_pLogger.reset();
+}
+
+// The controls in tab order, at their places in dialog units of the dialog font.
+void CQuelvarDlg::CreateControls() {
+    setFont(DialogFont());
+    const DialogUnits du(font());
+    setFixedSize(du.Size(529, 230));
+
+    GroupBox(QStringLiteral("File Selection"), du.Rect(7, 7, 515, 37), this);
+    StaticText(QStringLiteral("File path :"), du.Rect(15, 22, 33, 8), this);
+    m_filePath = new QLineEdit(this);
+    m_filePath->setGeometry(du.Rect(52, 19, 420, 14));
+    m_browse = new QPushButton(QStringLiteral("Browse..."), this);
+    m_browse->setGeometry(du.Rect(479, 19, 39, 14));
+
+    GroupBox(QStringLiteral("Communication"), du.Rect(7, 44, 116, 63), this);
+    StaticText(QStringLiteral("Mode :"), du.Rect(15, 61, 23, 8), this);
+    m_mode = new QComboBox(this);
+    m_mode->addItems({QStringLiteral("IP"), QStringLiteral("SERIAL")});
+    m_mode->setGeometry(du.Rect(44, 59, 71, 14));
+    m_addressLabel = StaticText(QStringLiteral("IP address :"), du.Rect(15, 76, 100, 8), this);
+    m_comPorts = new QComboBox(this);
+    for (int index = 0; index < kComPortCount; ++index)
+        m_comPorts->addItem(QString::fromStdString(ComPortName(index)));
+    m_comPorts->setMaxVisibleItems(10);
+    m_comPorts->setGeometry(du.Rect(15, 88, 100, 14));
+    m_comPorts->installEventFilter(this);
+    m_ipAddress = new IpAddressEdit(this);
+    m_ipAddress->setGeometry(du.Rect(15, 88, 100, 15));
+
+    GroupBox(QStringLiteral("Status"), du.Rect(130, 44, 288, 63), this);
+    m_linkTestIcon = IconPicture(du.Rect(144, 63, 21, 20).topLeft(), this);
+    StaticText(QStringLiteral("Link test"), du.Rect(140, 91, 28, 8), this);
+    m_localCheckIcon = IconPicture(du.Rect(192, 63, 21, 20).topLeft(), this);
+    StaticText(QStringLiteral("Local check"), du.Rect(184, 91, 37, 8), this);
+    m_erasedIcon = IconPicture(du.Rect(240, 63, 21, 20).topLeft(), this);
+    StaticText(QStringLiteral("Erased"), du.Rect(239, 91, 23, 8), this);
+    m_receivedIcon = IconPicture(du.Rect(288, 63, 21, 20).topLeft(), this);
+    StaticText(QStringLiteral("Received"), du.Rect(283, 91, 30, 8), this);
+    m_flashedIcon = IconPicture(du.Rect(336, 63, 21, 20).topLeft(), this);
+    StaticText(QStringLiteral("Flashed"), du.Rect(333, 91, 26, 8), this);
+    m_upload = IconButton(QIcon(), 32, du.Rect(376, 58, 37, 30), this);
+    m_upload->setDefault(true);
+    StaticText(QStringLiteral("Upload"), du.Rect(383, 91, 23, 8), this);
+
+    GroupBox(QStringLiteral("Application"), du.Rect(426, 44, 96, 63), this);
+    m_about = IconButton(QIcon(), 32, du.Rect(432, 58, 37, 30), this);
+    StaticText(QStringLiteral("About"), du.Rect(440, 91, 20, 8), this);
+    m_quit = IconButton(QIcon(), 16, du.Rect(480, 58, 37, 30), this);
+    StaticText(QStringLiteral("Quit"), du.Rect(491, 91, 14, 8), this);
+
+    GroupBox(QStringLiteral("Operations"), du.Rect(7, 107, 515, 28), this);
+    m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this);
+    m_progress = new QProgressBar(this);
+    m_progress->setGeometry(du.Rect(126, 116, 389, 14));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+
+    m_logPanel = new LogPanel(this);
+    m_logPanel->setGeometry(du.Rect(7, 137, 515, 86));
+
+    QWidget::setTabOrder(m_filePath, m_browse);
+    QWidget::setTabOrder(m_browse, m_mode);
+    QWidget::setTabOrder(m_mode, m_comPorts);
+    QWidget::setTabOrder(m_comPorts, m_ipAddress);
+    QWidget::setTabOrder(m_ipAddress, m_upload);
+    QWidget::setTabOrder(m_upload, m_about);
+    QWidget::setTabOrder(m_about, m_quit);
+
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { OnCbnSelchangeMode(); });
+    connect(m_comPorts, &QComboBox::currentIndexChanged, this, [this] { UpdateComPortToolTip(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { OnBnClickedBrowse(); });
+    connect(m_upload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
+    connect(m_about, &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
+    connect(m_quit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CQuelvarDlg::OnInitDialog() {
+    // The socket layer was checked at start-up; a window made without it still opens.
+    if (!SocketLayerUsable())
+        ShowSocketLayerFailure(this);
+
+    setWindowIcon(m_hIcon);
+    m_mode->setCurrentIndex(0);
+    m_comPorts->setCurrentIndex(0);
+    OnCbnSelchangeMode();
+    UpdateComPortToolTip();
+
+    m_quit->setIcon(PictureIcon(Picture::Quit));
+    m_upload->setIcon(PictureIcon(Picture::Upload));
+    m_about->setIcon(PictureIcon(Picture::About));
+
+    for (const StepState state : {STEP_PENDING, STEP_DONE, STEP_FAILED})
+        m_statePixmaps[state] = PicturePixmap(StepStatePicture(state), 32, devicePixelRatioF());
+    for (const UploadStep step : {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND, STEP_FLASH})
+        ShowStepState(step, STEP_PENDING);
+
+    m_pLogger = std::make_unique<CLogger>(m_logPanel);
+    m_filePath->setFocus();
+}
+
+QLabel* CQuelvarDlg::StepIconLabel(UploadStep step) const {
+    switch (step) {
+    case STEP_LINK:
+        return m_linkTestIcon;
+    case STEP_CHECK:
+        return m_localCheckIcon;
+    case STEP_ERASE:
+        return m_erasedIcon;
+    case STEP_SEND:
+        return m_receivedIcon;
+    case STEP_FLASH:
+        return m_flashedIcon;
+    }
+    return m_linkTestIcon;
+}
+
+void CQuelvarDlg::ShowStepState(UploadStep step, StepState state) {
+    QLabel* icon = StepIconLabel(step);
+    icon->setPixmap(m_statePixmaps[state]);
+    icon->setProperty("stepState", static_cast<int>(state));
+}
+
+StepState CQuelvarDlg::ShownStepState(UploadStep step) const {
+    return static_cast<StepState>(StepIconLabel(step)->property("stepState").toInt());
+}
+
+std::array<QWidget*, 8> CQuelvarDlg::LockedControls() const {
+    return {m_browse, m_upload, m_about, m_quit, m_filePath, m_ipAddress, m_mode, m_comPorts};
+}
+
+void CQuelvarDlg::UpdateComPortToolTip() {
+    const int number = m_comPorts->currentIndex() + 1;
+    const std::string device = ResolveComPort(number);
+    const QString name = m_comPorts->currentText();
+    m_comPorts->setToolTip(device.empty()
+                               ? name + QStringLiteral(": no serial port stands for it here")
+                               : name + QStringLiteral(" is ") + QString::fromStdString(device));
+}
+
+} // namespace quelvar

@@ -1,0 +1,124 @@
+// The main window's answers to the user: mode, Browse, drops, Upload, About, keys, close.
+#include "ui/AboutDlg.h"
+#include "ui/IpAddressEdit.h"
+#include "ui/QuelvarDlg.h"
+#include "upload/NetworkUpload.h"
+#include "upload/SerialUpload.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <system_error>
+
+namespace quelvar {
+
+void CQuelvarDlg::OnCbnSelchangeMode() {
+    m_nMode = m_mode->currentIndex();
+    const bool serial = m_nMode == 1;
+    m_comPorts->setVisible(serial);
+    m_ipAddress->setVisible(!serial);
+    m_addressLabel->setText(serial ? QStringLiteral("Serial COM port :")
+                                   : QStringLiteral("IP address :"));
+}
+
+void CQuelvarDlg::OnBnClickedBrowse() {
+    QFileDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("firmwareChooser"));
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own chooser matches the pattern without regard to case, so firmware.s19 is
+    // offered too; a desktop's native chooser might not.
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setNameFilter(QStringLiteral("S19 Firmware Files (*.S19)"));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    m_filePath->setText(chooser.selectedFiles().constFirst());
+}
+
+void CQuelvarDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && m_filePath->isEnabled() && !IsRunActive())
+        event->acceptProposedAction();
+}
+
+void CQuelvarDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls() && m_filePath->isEnabled() && !IsRunActive())
+        event->acceptProposedAction();
+}
+
+void CQuelvarDlg::dropEvent(QDropEvent* event) {
+    OnDropFiles(*event->mimeData());
+    event->acceptProposedAction();
+}
+
+void CQuelvarDlg::OnDropFiles(const QMimeData& dropped) {
+    if (!m_filePath->isEnabled() || IsRunActive())
+        return;
+    for (const QUrl& url : dropped.urls()) {
+        if (url.isLocalFile()) {
+            m_filePath->setText(url.toLocalFile());
+            return;
+        }
+    }
+}
+
+void CQuelvarDlg::OnBnClickedUpload() {
+    m_upload->setEnabled(false);
+    // Upload is enabled again only by a run's last report, so an earlier run's thread has
+    // finished its work by now.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_runActive = true;
+    try {
+        m_worker = std::thread(&CQuelvarDlg::RunUpload, this, m_nMode);
+    } catch (const std::system_error&) {
+        m_runActive = false;
+        m_upload->setEnabled(true);
+    }
+}
+
+void CQuelvarDlg::RunUpload(int mode) {
+    if (mode == 0)
+        NetworkUploadProc(*this, *m_pLogger, m_network);
+    else
+        SerialUploadProc(*this, *m_pLogger, m_serial);
+    m_runActive = false;
+}
+
+void CQuelvarDlg::OnBnClickedAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CQuelvarDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape would end the dialog; the window ends only by Quit or its close command.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CQuelvarDlg::closeEvent(QCloseEvent* event) {
+    if (!m_closeEnabled || IsRunActive()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool CQuelvarDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Ports come and go: the tool tip names the device the selected COM port is now.
+    if (watched == m_comPorts && event->type() == QEvent::ToolTip)
+        UpdateComPortToolTip();
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quelvar

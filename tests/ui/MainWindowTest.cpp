@@ -1,0 +1,274 @@
+// The main window as the user meets it: its initial state, the mode, the file path by
+// drop and by the chooser, the keys, closing, and the About box.
+
+#include "TempDir.h"
+#include "WindowDriver.h"
+#include "ui/AboutDlg.h"
+#include "ui/IpAddressEdit.h"
+#include "ui/LogPanel.h"
+#include "ui/QuelvarDlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace quelvar {
+namespace {
+
+using test::ShowAndActivate;
+using test::WaitUntil;
+
+constexpr UploadStep kSteps[] = {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH};
+
+// Runs `answer` on the next modal dialog of type Dialog once it is shown.
+template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dialog);
+    });
+    poll->start(10);
+}
+
+TEST(MainWindowTest, OpensInItsInitialState) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+
+    EXPECT_EQ(window.windowTitle(), "Quelvar 1.0");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window has a fixed size";
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    EXPECT_EQ(window.FilePathField()->text(), "");
+    EXPECT_EQ(window.ModeList()->currentText(), "IP");
+    EXPECT_EQ(window.ModeList()->count(), 2);
+    EXPECT_EQ(window.AddressLabel()->text(), "IP address :");
+    EXPECT_TRUE(window.IpAddressField()->isVisible());
+    EXPECT_TRUE(window.IpAddressField()->IsBlank());
+    EXPECT_FALSE(window.ComPortList()->isVisible());
+    EXPECT_EQ(window.ComPortList()->currentText(), "COM1");
+    ASSERT_EQ(window.ComPortList()->count(), 20);
+    EXPECT_EQ(window.ComPortList()->itemText(19), "COM20");
+    for (const UploadStep step : kSteps) {
+        EXPECT_EQ(window.ShownStepState(step), STEP_PENDING) << StepLabel(step);
+        EXPECT_FALSE(window.StepIconLabel(step)->pixmap().isNull()) << StepLabel(step);
+    }
+    EXPECT_EQ(window.StatusLine()->text(), "Idle...");
+    EXPECT_EQ(window.ProgressBar()->minimum(), 0);
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(window.ProgressBar()->value(), 0);
+    EXPECT_EQ(window.LogView()->Text(), "");
+    EXPECT_TRUE(window.UploadButton()->isDefault());
+    for (QPushButton* button : {window.UploadButton(), window.AboutButton(), window.QuitButton()})
+        EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(QApplication::focusWidget(), window.FilePathField());
+}
+
+TEST(MainWindowTest, TabReachesTheMarkedControlsInTemplateOrder) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    const std::vector<QWidget*> order = {
+        window.BrowseButton(), window.ModeList(),   window.IpAddressField(), window.UploadButton(),
+        window.AboutButton(),  window.QuitButton(), window.FilePathField()};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == expected || expected->isAncestorOf(focus))
+            << "focus on " << focus->metaObject()->className() << " instead of "
+            << expected->metaObject()->className();
+    }
+
+    // In serial mode the COM port list takes the address input's place in the order.
+    window.ModeList()->setCurrentIndex(1);
+    window.ModeList()->setFocus();
+    QTest::keyClick(window.ModeList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.ComPortList());
+}
+
+TEST(MainWindowTest, TheModeShowsItsAddressInputAndKeepsTheOther) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    window.IpAddressField()->SetAddress(QStringLiteral("10.1.2.3"));
+
+    window.ModeList()->setCurrentIndex(1);
+    EXPECT_EQ(window.AddressLabel()->text(), "Serial COM port :");
+    EXPECT_TRUE(window.ComPortList()->isVisible());
+    EXPECT_FALSE(window.IpAddressField()->isVisible());
+    EXPECT_EQ(window.ComPortList()->geometry().topLeft(),
+              window.IpAddressField()->geometry().topLeft())
+        << "both inputs share one place";
+    window.ComPortList()->setCurrentIndex(4);
+    EXPECT_TRUE(window.ComPortList()->toolTip().startsWith("COM5"));
+
+    window.ModeList()->setCurrentIndex(0);
+    EXPECT_EQ(window.AddressLabel()->text(), "IP address :");
+    EXPECT_TRUE(window.IpAddressField()->isVisible());
+    EXPECT_FALSE(window.ComPortList()->isVisible());
+    EXPECT_EQ(window.IpAddressField()->Address(), "10.1.2.3");
+
+    window.ModeList()->setCurrentIndex(1);
+    EXPECT_EQ(window.ComPortList()->currentText(), "COM5");
+}
+
+TEST(MainWindowTest, TheComPortToolTipNamesThePinnedDevice) {
+    ::setenv("QUELVAR_COM2", "/dev/quelvar-test-port", 1);
+    CQuelvarDlg window;
+    window.ComPortList()->setCurrentIndex(1);
+    ::unsetenv("QUELVAR_COM2");
+    EXPECT_EQ(window.ComPortList()->toolTip(), "COM2 is /dev/quelvar-test-port");
+}
+
+TEST(MainWindowTest, ADropTakesTheFirstLocalPathWhateverItNames) {
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"three files",
+         {QUrl::fromLocalFile("/data/first.S19"), QUrl::fromLocalFile("/data/second.S19"),
+          QUrl::fromLocalFile("/data/third.S19")},
+         "/data/first.S19"},
+        {"a folder, not validated", {QUrl::fromLocalFile("/data/folder")}, "/data/folder"},
+        {"a web address first",
+         {QUrl("https://host.example/a.S19"), QUrl::fromLocalFile("/b.txt")},
+         "/b.txt"},
+        {"a long path",
+         {QUrl::fromLocalFile("/" + QString(600, 'x') + ".S19")},
+         "/" + QString(600, 'x') + ".S19"},
+    };
+    for (const Case& c : cases) {
+        CQuelvarDlg window;
+        window.FilePathField()->setText("typed.S19");
+        test::DropUrls(window, c.urls);
+        EXPECT_EQ(window.FilePathField()->text(), c.expected) << c.name;
+    }
+}
+
+TEST(MainWindowTest, EscapeNeverClosesButTheCloseCommandDoesWhenIdle) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    QTest::keyClick(window.FilePathField(), Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    window.QuitButton()->setFocus();
+    QTest::keyClick(window.QuitButton(), Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(MainWindowTest, QuitEndsTheWindow) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    window.QuitButton()->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
+    test::TempDir dir;
+    dir.WriteFile("main.S19", "S0030000FC\r\n");
+    const QString lower = QString::fromStdString(dir.WriteFile("spare.s19", "S0030000FC\r\n"));
+    dir.WriteFile("notes.txt", "");
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    window.FilePathField()->setText("typed.S19");
+
+    QStringList filters;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& chooser) {
+        filters = chooser.nameFilters();
+        chooser.reject();
+    });
+    window.BrowseButton()->click();
+    EXPECT_EQ(filters, QStringList{"S19 Firmware Files (*.S19)"});
+    EXPECT_EQ(window.FilePathField()->text(), "typed.S19") << "cancelled";
+
+    QStringList offered;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& chooser) {
+        chooser.setDirectory(QString::fromStdString(dir.Path().string()));
+        auto* list = chooser.findChild<QListView*>(QStringLiteral("listView"));
+        if (list != nullptr &&
+            WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }, 5000)) {
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                offered << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        }
+        // The user types the name and confirms.
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) {
+            ADD_FAILURE() << "the chooser has no file name field";
+            chooser.reject();
+            return;
+        }
+        name->setText(QStringLiteral("spare.s19"));
+        static_cast<QDialog&>(chooser).accept();
+    });
+    window.BrowseButton()->click();
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"main.S19", "spare.s19"})) << "both spellings are offered";
+    EXPECT_EQ(window.FilePathField()->text(), lower);
+}
+
+TEST(MainWindowTest, TheAboutBoxShowsItsLinesAndEndsInEachWay) {
+    enum class Ending { OkButton, Escape, CloseCommand };
+    for (const Ending ending : {Ending::OkButton, Ending::Escape, Ending::CloseCommand}) {
+        CQuelvarDlg window;
+        ShowAndActivate(window);
+        window.FilePathField()->setText("kept.S19");
+        QStringList lines;
+        bool iconShown = false;
+        bool windowBlocked = false;
+        AnswerNextDialog<CAboutDlg>([&](CAboutDlg& about) {
+            EXPECT_EQ(about.windowTitle(), "About Quelvar");
+            for (const QLabel* label : about.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty())
+                    lines << label->text();
+                iconShown = iconShown || !label->pixmap().isNull();
+            }
+            windowBlocked = QApplication::activeModalWidget() == &about;
+            auto* ok = about.findChild<QPushButton*>();
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->text(), "OK");
+            EXPECT_TRUE(ok->isDefault());
+            switch (ending) {
+            case Ending::OkButton:
+                ok->click();
+                break;
+            case Ending::Escape:
+                QTest::keyClick(&about, Qt::Key_Escape);
+                break;
+            case Ending::CloseCommand:
+                about.close();
+                break;
+            }
+        });
+        window.AboutButton()->click();
+
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Quelvar, version 1.0");
+        EXPECT_TRUE(iconShown);
+        EXPECT_TRUE(windowBlocked);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.FilePathField()->text(), "kept.S19");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace quelvar

@@ -1,0 +1,113 @@
+#include "WindowDriver.h"
+
+#include "UdpTestClient.h"
+#include "ui/LogPanel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quelvar::test {
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::function<void(const SeenMessage&)> whileShown)
+    : m_whileShown(std::move(whileShown)) {
+    connect(&m_timer, &QTimer::timeout, this, [this] { Look(); });
+    m_timer.start(10);
+}
+
+void MessageBoxAnswerer::Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+        return;
+    m_timer.stop(); // no second look while this box is being answered
+    const SeenMessage seen{box->icon(), box->windowTitle(), box->text()};
+    m_seen.push_back(seen);
+    if (m_whileShown)
+        m_whileShown(seen);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->accept();
+    m_timer.start(10);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    // An event loop of its own rather than QTest::qWaitFor, which sleeps between looks
+    // and would hold up every call a worker makes on this thread.
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void DropUrls(CQuelvarDlg& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint inside(20, 20);
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+void ShowAndActivate(CQuelvarDlg& window) {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+bool RunUploadToTheEnd(CQuelvarDlg& window, int timeoutMs) {
+    window.UploadButton()->click();
+    return WaitUntil([&] { return !window.IsRunActive(); }, timeoutMs);
+}
+
+QStringList LogLinesWithoutStamps(const CQuelvarDlg& window) {
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} : "));
+    QStringList lines;
+    for (const QString& line : window.LogView()->Text().split(QStringLiteral("\r\n"))) {
+        if (line.isEmpty())
+            lines << line;
+        else if (const QRegularExpressionMatch match = stamp.match(line); match.hasMatch())
+            lines << line.mid(match.capturedLength());
+        else
+            lines << QStringLiteral("unstamped: ") + line;
+    }
+    return lines;
+}
+
+NetworkSettings FastNetworkSettings(std::uint16_t modulePort) {
+    NetworkSettings settings;
+    settings.localPort = FreeUdpPort();
+    settings.remotePort = modulePort;
+    settings.linkTestTimeoutMs = 300;
+    settings.eraseTimeoutMs = 300;
+    settings.recordTimeoutMs = 300;
+    settings.flashTimeoutMs = 2000;
+    return settings;
+}
+
+SerialSettings FastSerialSettings() {
+    SerialSettings settings;
+    settings.hookTimeoutMs = 1000;
+    settings.eraseTimeoutMs = 300;
+    settings.recordTimeoutMs = 300;
+    settings.flashTimeoutMs = 2000;
+    return settings;
+}
+
+} // namespace quelvar::test

@@ -1,0 +1,269 @@
+// Whole upload runs driven through the real window against the substitute module, over
+// real loopback sockets and a real pseudo-terminal, with the final message box answered
+// as a user would.
+
+#include "FaultList.h"
+#include "FileImage.h"
+#include "SRecordText.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "UdpTestClient.h"
+#include "WindowDriver.h"
+#include "module-sim/SerialModule.h"
+#include "module-sim/UdpModule.h"
+#include "ui/IpAddressEdit.h"
+#include "ui/LogPanel.h"
+#include "ui/QuelvarDlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace quelvar {
+namespace {
+
+using test::MessageBoxAnswerer;
+using test::SeenMessage;
+
+// The header, three data records, and the end record: five records follow the header
+// (three data records, the count record, the end record).
+const std::string kFileText = test::MakeFirmwareText(3);
+constexpr int kRecordsAfterHeader = 5;
+
+const QStringList kNetworkSuccessLog = {"Start loading firmware",     "Link test -> OK",
+                                        "Local firmware check -> OK", "Erase -> OK",
+                                        "Firmware sending -> OK",     "Firmware flashing -> OK",
+                                        "Firmware loading succeed"};
+
+// Every value and range the progress bar took, in order, as "value/maximum".
+class BarWatch {
+public:
+    explicit BarWatch(QProgressBar* bar) {
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
+            seen << QString("%1/%2").arg(value).arg(bar->maximum());
+        });
+    }
+    QStringList seen;
+};
+
+// The state of the window while a run waits in its final message box.
+struct LockedView {
+    bool inputsDisabled = true;
+    bool logEnabled = false;
+    bool closeRefused = false;
+    bool dropIgnored = false;
+};
+
+LockedView LookAtLockedWindow(CQuelvarDlg& window) {
+    LockedView view;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             window.BrowseButton(), window.UploadButton(), window.AboutButton(),
+             window.QuitButton(), window.FilePathField(), window.IpAddressField(),
+             window.ModeList(), window.ComPortList()})
+        view.inputsDisabled = view.inputsDisabled && !control->isEnabled();
+    view.logEnabled = window.LogView()->isEnabled();
+    view.closeRefused = !window.close() && window.isVisible();
+    const QString before = window.FilePathField()->text();
+    test::DropUrls(window, {QUrl::fromLocalFile("/dropped/during/run.S19")});
+    view.dropIgnored = window.FilePathField()->text() == before;
+    return view;
+}
+
+class WindowRunTest : public testing::Test {
+protected:
+    void StartUdpModule(const std::vector<std::string>& faults = {}) {
+        modulesim::UdpModuleConfig config;
+        config.module.flashDelayMs = 50;
+        config.module.faults = test::ParseFaults(faults);
+        m_udp = std::make_unique<modulesim::UdpModule>(config);
+        std::string error;
+        ASSERT_TRUE(m_udp->Start(error)) << error;
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<modulesim::UdpModule> m_udp;
+};
+
+TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
+    StartUdpModule();
+    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort()));
+    test::ShowAndActivate(window);
+    window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
+    window.IpAddressField()->SetAddress("127.0.0.1");
+    BarWatch bar(window.ProgressBar());
+    LockedView locked;
+    MessageBoxAnswerer answerer([&](const SeenMessage&) { locked = LookAtLockedWindow(window); });
+
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(answerer.Seen()[0].caption, "Success");
+    EXPECT_EQ(answerer.Seen()[0].text, "Firmware loading succeed");
+    for (const UploadStep step : {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH})
+        EXPECT_EQ(window.ShownStepState(step), STEP_DONE) << StepLabel(step);
+    EXPECT_EQ(window.StatusLine()->text(), "Firmware loaded...");
+    EXPECT_EQ(test::LogLinesWithoutStamps(window), kNetworkSuccessLog);
+    EXPECT_EQ(m_udp->GetFlashedImage(), test::FileImage(kFileText));
+
+    // The records are counted on the bar, then the bar is left empty at 0..100.
+    EXPECT_TRUE(
+        bar.seen.contains(QString("%1/%2").arg(kRecordsAfterHeader - 1).arg(kRecordsAfterHeader)))
+        << bar.seen.join(' ').toStdString();
+    EXPECT_EQ(window.ProgressBar()->minimum(), 0);
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(window.ProgressBar()->value(), 0);
+
+    EXPECT_TRUE(locked.inputsDisabled);
+    EXPECT_TRUE(locked.logEnabled);
+    EXPECT_TRUE(locked.closeRefused);
+    EXPECT_TRUE(locked.dropIgnored);
+    for (QWidget* control :
+         {static_cast<QWidget*>(window.UploadButton()),
+          static_cast<QWidget*>(window.FilePathField()), static_cast<QWidget*>(window.ModeList())})
+        EXPECT_TRUE(control->isEnabled());
+    EXPECT_TRUE(window.close()) << "the window closes again once the run is over";
+}
+
+TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
+    modulesim::SerialModuleConfig config;
+    config.hookIntervalMs = 20;
+    config.module.flashDelayMs = 50;
+    modulesim::SerialModule module(config);
+    std::string error;
+    ASSERT_TRUE(module.Start(error)) << error;
+    const test::ScopedEnv com2("QUELVAR_COM2", module.GetSlavePath());
+
+    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings());
+    test::ShowAndActivate(window);
+    window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
+    window.ModeList()->setCurrentIndex(1);
+    window.ComPortList()->setCurrentIndex(1);
+    BarWatch bar(window.ProgressBar());
+    MessageBoxAnswerer answerer;
+
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].caption, "Success");
+    for (const UploadStep step : {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH})
+        EXPECT_EQ(window.ShownStepState(step), STEP_DONE) << StepLabel(step);
+    EXPECT_EQ(window.StatusLine()->text(), "Firmware loaded...");
+    QStringList expected = kNetworkSuccessLog;
+    expected[1] = "Bootloader hook -> OK";
+    EXPECT_EQ(test::LogLinesWithoutStamps(window), expected);
+    EXPECT_EQ(module.GetFlashedImage(), test::FileImage(kFileText));
+    EXPECT_TRUE(bar.seen.contains(QString("%1/%1").arg(kRecordsAfterHeader)))
+        << bar.seen.join(' ').toStdString();
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(window.ProgressBar()->value(), 0);
+}
+
+TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {
+    StartUdpModule({"erase:nak:E"});
+    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort()));
+    test::ShowAndActivate(window);
+    window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
+    window.IpAddressField()->SetAddress("127.0.0.1");
+    MessageBoxAnswerer answerer;
+
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(window.ShownStepState(STEP_LINK), STEP_DONE);
+    EXPECT_EQ(window.ShownStepState(STEP_CHECK), STEP_DONE);
+    EXPECT_EQ(window.ShownStepState(STEP_ERASE), STEP_FAILED);
+    EXPECT_EQ(window.ShownStepState(STEP_SEND), STEP_PENDING);
+    EXPECT_EQ(window.ShownStepState(STEP_FLASH), STEP_PENDING);
+    const QString failureStatus = window.StatusLine()->text();
+    EXPECT_NE(failureStatus, "Flash buffer erase...");
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(window.ProgressBar()->value(), 0);
+    QStringList firstRun = test::LogLinesWithoutStamps(window);
+    EXPECT_EQ(firstRun.last(), "Firmware loading fails");
+
+    // The second run fails at its first step: every other icon was set back to pending.
+    m_udp->Stop();
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(window.ShownStepState(STEP_LINK), STEP_FAILED);
+    for (const UploadStep step : {STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH})
+        EXPECT_EQ(window.ShownStepState(step), STEP_PENDING) << StepLabel(step);
+
+    const QStringList lines = test::LogLinesWithoutStamps(window);
+    ASSERT_GT(lines.size(), firstRun.size() + 1);
+    EXPECT_EQ(lines.mid(0, firstRun.size()), firstRun);
+    EXPECT_EQ(lines[firstRun.size()], "") << "one empty line between runs";
+    EXPECT_EQ(lines[firstRun.size() + 1], "Start loading firmware");
+    EXPECT_EQ(lines.last(), "Firmware loading fails");
+}
+
+TEST_F(WindowRunTest, EnterInThePathFieldStartsARun) {
+    // A blank address reads 0.0.0.0, which the run refuses at once: a short run.
+    CQuelvarDlg window(test::FastNetworkSettings(test::FreeUdpPort()));
+    test::ShowAndActivate(window);
+    MessageBoxAnswerer answerer;
+    window.FilePathField()->setFocus();
+    QTest::keyClick(window.FilePathField(), Qt::Key_Return);
+    EXPECT_TRUE(window.IsRunActive());
+    ASSERT_TRUE(test::WaitUntil([&] { return !window.IsRunActive(); }));
+    EXPECT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(test::LogLinesWithoutStamps(window).count("Start loading firmware"), 1);
+}
+
+TEST_F(WindowRunTest, TwoQuickClicksOnUploadStartOneRun) {
+    CQuelvarDlg window(test::FastNetworkSettings(test::FreeUdpPort()));
+    test::ShowAndActivate(window);
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+    QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+    QTest::mouseDClick(window.UploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::WaitUntil([&] { return !window.IsRunActive(); }));
+    QTest::qWait(100); // a second run would have started by now
+    EXPECT_FALSE(window.IsRunActive());
+    EXPECT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(test::LogLinesWithoutStamps(window).count("Start loading firmware"), 1);
+}
+
+TEST_F(WindowRunTest, HostCallsFromAnotherThreadAreCarriedOutInOrderBeforeTheyReturn) {
+    CQuelvarDlg window;
+    window.FilePathField()->setText("/firmware/app.S19");
+    window.IpAddressField()->SetAddress("192.168.4.20");
+    window.ComPortList()->setCurrentIndex(7);
+    BarWatch bar(window.ProgressBar());
+    std::atomic<bool> done{false};
+    std::string path, address;
+    int port = -1;
+    std::thread worker([&] {
+        path = window.GetFirmwarePath();
+        address = window.GetModuleAddress();
+        port = window.GetComPortIndex();
+        window.SetStatusText("Send firmware...");
+        // More records than 16 bits can count: the bar keeps the whole range.
+        window.SetProgressRange(70000);
+        window.SetProgressPos(69999);
+        window.StartBusyProgress();
+        window.StopBusyProgress();
+        done = true;
+    });
+    EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(path, "/firmware/app.S19");
+    EXPECT_EQ(address, "192.168.4.20");
+    EXPECT_EQ(port, 7);
+    EXPECT_EQ(window.StatusLine()->text(), "Send firmware...");
+    EXPECT_TRUE(bar.seen.contains("69999/70000")) << bar.seen.join(' ').toStdString();
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100) << "the busy bar stops counted, 0..100";
+}
+
+} // namespace
+} // namespace quelvar
