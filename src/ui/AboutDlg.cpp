@@ -14,7 +14,6 @@ QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) 
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
     label->setGeometry(geometry);
     return label;
 }
@@ -36,8 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setGeometry(QRect(units.X(14), units.Y(20), 32, 32));
 
     PlainLabel(QStringLiteral("Quelvar, version 1.0"), units.Rect(48, 14, 114, 8), this);
-    PlainLabel(QStringLiteral("Copyright (C) 2026 the Quelvar developers"),
-               units.Rect(48, 26, 131, 8), this);
+    PlainLabel(QStringLiteral("Made by the Quelvar team"), units.Rect(48, 26, 131, 8), this);
     PlainLabel(QStringLiteral("Questions and reports: support@quelvar.example"),
                units.Rect(48, 38, 177, 8), this);
 

@@ -25,11 +25,14 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {
+// A label of the dialog. The fixed captions are laid out on one line: their boxes were
+// made for them, and a font a little wider than the one they were measured with must not
+// push a word onto a second line that the box cannot show.
+QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent, bool wrap = false) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap);
     label->setGeometry(geometry);
     return label;
 }
@@ -127,7 +130,8 @@ void CQuelvarDlg::CreateControls() {
     StaticText(QStringLiteral("Quit"), du.Rect(491, 91, 14, 8), this);
 
     GroupBox(QStringLiteral("Operations"), du.Rect(7, 107, 515, 28), this);
-    m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this);
+    // One line high: of a longer status text only the first line is seen.
+    m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this, true);
     m_progress = new QProgressBar(this);
     m_progress->setGeometry(du.Rect(126, 116, 389, 14));
     m_progress->setRange(0, 100);

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "WindowDriver.h"
 #include "ui/AboutDlg.h"
+#include "ui/DialogUnits.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/LogPanel.h"
 #include "ui/QuelvarDlg.h"
@@ -77,6 +78,50 @@ TEST(MainWindowTest, OpensInItsInitialState) {
     for (QPushButton* button : {window.UploadButton(), window.AboutButton(), window.QuitButton()})
         EXPECT_FALSE(button->icon().isNull());
     EXPECT_EQ(QApplication::focusWidget(), window.FilePathField());
+}
+
+TEST(MainWindowTest, ControlsSitAtTheirPlacesInDialogUnitsAndCaptionsFit) {
+    CQuelvarDlg window;
+    const DialogUnits du(window.font());
+    EXPECT_EQ(window.font().pointSize(), 8);
+    EXPECT_EQ(window.size(), du.Size(529, 230));
+    struct Place {
+        QWidget* control;
+        QRect units;
+    };
+    const Place places[] = {
+        {window.FilePathField(), {52, 19, 420, 14}}, {window.BrowseButton(), {479, 19, 39, 14}},
+        {window.ModeList(), {44, 59, 71, 14}},       {window.AddressLabel(), {15, 76, 100, 8}},
+        {window.ComPortList(), {15, 88, 100, 14}},   {window.IpAddressField(), {15, 88, 100, 15}},
+        {window.UploadButton(), {376, 58, 37, 30}},  {window.AboutButton(), {432, 58, 37, 30}},
+        {window.QuitButton(), {480, 58, 37, 30}},    {window.StatusLine(), {15, 119, 107, 8}},
+        {window.ProgressBar(), {126, 116, 389, 14}}, {window.LogView(), {7, 137, 515, 86}},
+    };
+    for (const Place& place : places)
+        EXPECT_EQ(place.control->geometry(), du.Rect(place.units.x(), place.units.y(),
+                                                     place.units.width(), place.units.height()))
+            << place.control->metaObject()->className();
+    EXPECT_EQ(window.StepIconLabel(STEP_ERASE)->pos(), du.Rect(240, 63, 21, 20).topLeft());
+
+    // Every caption can be read whole on its one line, in both modes.
+    for (const int mode : {0, 1}) {
+        window.ModeList()->setCurrentIndex(mode);
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << label->text().toStdString();
+            EXPECT_GE(label->height(), label->fontMetrics().height())
+                << label->text().toStdString();
+        }
+    }
+    CAboutDlg about(&window);
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << label->text().toStdString();
+        }
+    }
 }
 
 TEST(MainWindowTest, TabReachesTheMarkedControlsInTemplateOrder) {
