@@ -1,6 +1,7 @@
 // Exchanges with the module over real UDP sockets on loopback, against peers that answer
 // byte for byte as each test needs.
 
+#include "FastSettings.h"
 #include "ProgressLog.h"
 #include "ScriptedPeer.h"
 #include "UdpTestClient.h"
@@ -26,17 +27,6 @@ std::string Nak(char letter) {
     return std::string("\x15\0\0\0\0", 5) + letter;
 }
 
-NetworkSettings FastSettings(std::uint16_t modulePort) {
-    NetworkSettings settings;
-    settings.localPort = test::FreeUdpPort();
-    settings.remotePort = modulePort;
-    settings.linkTestTimeoutMs = 300;
-    settings.eraseTimeoutMs = 300;
-    settings.recordTimeoutMs = 300;
-    settings.flashTimeoutMs = 300;
-    return settings;
-}
-
 // True when nothing holds the port, so that the exchange has closed its socket.
 bool PortIsFree(std::uint16_t port) {
     UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -48,7 +38,7 @@ bool PortIsFree(std::uint16_t port) {
 
 TEST(NetworkExchangeTest, ASilentModuleEndsTheExchangeAtTheTimeOutCountedFromOpen) {
     UdpTestClient module; // bound and silent: loopback would otherwise refuse at once
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     const auto start = Clock::now();
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
     const auto elapsed = Clock::now() - start;
@@ -68,7 +58,7 @@ TEST(NetworkExchangeTest, RepliesFromAnyoneButTheModulePortAndAddressAreIgnored)
     ScriptedPeer module([&](const std::string&, std::size_t) -> std::optional<std::string> {
         return std::nullopt;
     });
-    NetworkSettings settings = FastSettings(module.Port());
+    NetworkSettings settings = test::FastNetworkSettings(module.Port());
     std::thread strangers([&] {
         std::this_thread::sleep_for(50ms);
         otherPort.SendTo(settings.localPort, kAck);
@@ -81,7 +71,7 @@ TEST(NetworkExchangeTest, RepliesFromAnyoneButTheModulePortAndAddressAreIgnored)
 TEST(NetworkExchangeTest, AStrangersDatagramDoesNotEndTheWaitForTheModulesReply) {
     UdpTestClient stranger;
     UdpTestClient module;
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     std::thread peers([&] {
         const std::optional<test::ReceivedDatagram> request = module.Receive(1000ms);
         stranger.SendTo(settings.localPort, Nak('F'));
@@ -107,7 +97,7 @@ TEST(NetworkExchangeTest, ReplyLengthDecidesBetweenDecodingAndNoReply) {
     };
     for (const auto& c : cases) {
         ScriptedPeer module([&](const std::string&, std::size_t) { return c.reply; });
-        const NetworkSettings settings = FastSettings(module.Port());
+        const NetworkSettings settings = test::FastNetworkSettings(module.Port());
         const auto start = Clock::now();
         EXPECT_EQ(TestLink(settings, "127.0.0.1"), c.expected) << c.reply.size() << " bytes";
         EXPECT_LT(Clock::now() - start, 250ms) << "a reply of any length ends the wait";
@@ -116,20 +106,20 @@ TEST(NetworkExchangeTest, ReplyLengthDecidesBetweenDecodingAndNoReply) {
 
 TEST(NetworkExchangeTest, SocketErrorsWhenTheExchangeCannotBeSetUp) {
     UdpTestClient module;
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
 
     UdpTestClient holder("0.0.0.0", settings.localPort); // another program holds the port
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_SOCKET_ERROR);
     EXPECT_FALSE(module.Receive(50ms)) << "nothing may be sent";
 
-    const NetworkSettings free = FastSettings(module.Port());
+    const NetworkSettings free = test::FastNetworkSettings(module.Port());
     for (const char* address : {"0.0.0.0", "", "1.2.3", "256.1.1.1", "localhost", "1.2.3.4.5"})
         EXPECT_EQ(TestLink(free, address), REPLY_SOCKET_ERROR) << '"' << address << '"';
     EXPECT_FALSE(module.Receive(50ms));
 }
 
 TEST(NetworkExchangeTest, NothingListeningOnLoopbackIsNoReplyAtOnce) {
-    const NetworkSettings settings = FastSettings(test::FreeUdpPort());
+    const NetworkSettings settings = test::FastNetworkSettings(test::FreeUdpPort());
     const auto start = Clock::now();
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
     EXPECT_LT(Clock::now() - start, 250ms);
@@ -137,7 +127,7 @@ TEST(NetworkExchangeTest, NothingListeningOnLoopbackIsNoReplyAtOnce) {
 
 TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
     ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_ACK) << i;
     EXPECT_EQ(module.Requests().size(), 3u);
@@ -145,14 +135,14 @@ TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
 
 TEST(NetworkExchangeTest, ADatagramThatCameWhileNoExchangeWasOpenIsNeverTaken) {
     UdpTestClient module;
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     module.SendTo(settings.localPort, kAck); // nobody bound: dropped by the system
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
 }
 
 TEST(NetworkExchangeTest, AReplyWaitingWhenTheTimeOutHasPassedIsStillTaken) {
     UdpTestClient module;
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     CUdpSocket socket;
     ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 50));
     ASSERT_TRUE(socket.SendText("TEST"));
@@ -180,7 +170,8 @@ TEST(SendFirmwareTest, SendsInOrderAndStopsAtTheRefusedRecord) {
     const UploadRecords records = ListOf(texts);
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(SendFirmware(records, "127.0.0.1", FastSettings(module.Port()), progress, failed),
+    EXPECT_EQ(SendFirmware(records, "127.0.0.1", test::FastNetworkSettings(module.Port()), progress,
+                           failed),
               REPLY_BAD_COUNT);
     EXPECT_EQ(failed, 2u);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 0", "pos 1", "pos 0"}));
@@ -194,9 +185,9 @@ TEST(SendFirmwareTest, AllAcknowledgedEndsAtPositionZeroWithoutEverShowingTheMax
     ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(
-        SendFirmware(ListOf(texts), "127.0.0.1", FastSettings(module.Port()), progress, failed),
-        REPLY_ACK);
+    EXPECT_EQ(SendFirmware(ListOf(texts), "127.0.0.1", test::FastNetworkSettings(module.Port()),
+                           progress, failed),
+              REPLY_ACK);
     EXPECT_EQ(failed, 99u);
     EXPECT_EQ(progress.calls,
               (std::vector<std::string>{"range 3", "pos 0", "pos 1", "pos 2", "pos 0"}));
@@ -212,7 +203,7 @@ TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
     test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(SendFirmware(ListOf({"S5030001FB", "S5030001FB", "S70500000000FA"}), "127.0.0.1",
-                           FastSettings(module.Port()), progress, failed),
+                           test::FastNetworkSettings(module.Port()), progress, failed),
               REPLY_NONE);
     EXPECT_EQ(failed, 1u);
     EXPECT_EQ(module.Requests().size(), 2u);
@@ -222,16 +213,16 @@ TEST(SendFirmwareTest, AnEmptyListSendsNothing) {
     UdpTestClient module;
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(
-        SendFirmware(UploadRecords(), "127.0.0.1", FastSettings(module.Port()), progress, failed),
-        REPLY_ACK);
+    EXPECT_EQ(SendFirmware(UploadRecords(), "127.0.0.1", test::FastNetworkSettings(module.Port()),
+                           progress, failed),
+              REPLY_ACK);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
     EXPECT_FALSE(module.Receive(50ms));
 }
 
 TEST(WaitFlashResultTest, TakesTheModulesOwnReportAndSendsNothing) {
     UdpTestClient module;
-    const NetworkSettings settings = FastSettings(module.Port());
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
     std::thread report([&] {
         std::this_thread::sleep_for(100ms);
         module.SendTo(settings.localPort, kAck);

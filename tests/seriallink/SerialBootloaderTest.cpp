@@ -3,6 +3,7 @@
 
 #include "seriallink/SerialBootloader.h"
 
+#include "FastSettings.h"
 #include "ProgressLog.h"
 #include "PtyPeer.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-SerialSettings FastSettings() {
-    SerialSettings settings;
-    settings.hookTimeoutMs = 300;
-    settings.eraseTimeoutMs = 300;
-    settings.recordTimeoutMs = 300;
-    settings.flashTimeoutMs = 300;
-    return settings;
-}
 
 // Reads frames from the line and answers each with `answer(frame, index)`, on a thread.
 class FrameAnswerer {
@@ -85,14 +77,14 @@ TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAckThatSurvivesTheClose) {
             std::this_thread::sleep_for(5ms);
             m_line.Write("\x07");
         });
-        EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_ACK);
+        EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_ACK);
         bootloader.join();
         EXPECT_EQ(m_line.Read(500ms, 5ms), "\x06") << "attempt " << attempt;
     }
 }
 
 TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer) {
-    SerialSettings settings = FastSettings();
+    SerialSettings settings = test::FastSerialSettings();
     settings.hookTimeoutMs = 5000;
     std::thread noise([&] {
         std::this_thread::sleep_for(50ms);
@@ -107,7 +99,7 @@ TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer
 
 TEST_F(SerialBootloaderTest, NoHookIsNoReplyAfterTheTimeOut) {
     const auto start = Clock::now();
-    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_NONE);
+    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_NONE);
     EXPECT_GE(Clock::now() - start, 300ms);
 }
 
@@ -163,7 +155,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
         });
         test::ProgressLog progress;
         std::size_t failed = 99;
-        EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed),
+        EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
                   REPLY_BAD_COUNT);
         EXPECT_EQ(failed, 2u);
         EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 0"}));
@@ -173,7 +165,8 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
         FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x06"; });
         test::ProgressLog progress;
         std::size_t failed = 99;
-        EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed), REPLY_ACK);
+        EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
+                  REPLY_ACK);
         EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
                                                             "pos 4", "pos 0"}));
         const std::vector<std::string> frames = module.Frames();
@@ -187,7 +180,8 @@ TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
     const test::PinnedComPort missing(4, "/dev/quelvar-no-such-port");
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, FastSettings(), progress, failed), REPLY_ACK);
+    EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, test::FastSerialSettings(), progress, failed),
+              REPLY_ACK);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
 }
 
@@ -196,7 +190,7 @@ TEST_F(SerialBootloaderTest, TheFlashingWaitSendsNothingAndTakesTheModulesReport
         std::this_thread::sleep_for(100ms);
         m_line.Write("\x15W");
     });
-    SerialSettings settings = FastSettings();
+    SerialSettings settings = test::FastSerialSettings();
     settings.flashTimeoutMs = 2000;
     EXPECT_EQ(SerialWaitFlashResult(kCom3, settings), REPLY_WRITE_FAILED);
     report.join();
@@ -211,12 +205,12 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
     records.AddOwned("S70500000000FA");
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(WaitBootloaderHook(kCom3, FastSettings()), REPLY_PORT_ERROR);
+    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
     EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
-    EXPECT_EQ(SerialSendFirmware(records, kCom3, FastSettings(), progress, failed),
+    EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
               REPLY_PORT_ERROR);
     EXPECT_EQ(failed, 0u);
-    EXPECT_EQ(SerialWaitFlashResult(kCom3, FastSettings()), REPLY_PORT_ERROR);
+    EXPECT_EQ(SerialWaitFlashResult(kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
     ::close(holder);
     EXPECT_EQ(m_line.Read(100ms), "");
 }

@@ -2,6 +2,7 @@
 
 #include "ui/LogPanel.h"
 
+#include "FixedLocalTime.h"
 #include "WindowDriver.h"
 #include "upload/Logger.h"
 
@@ -15,23 +16,12 @@
 namespace quelvar {
 namespace {
 
-bool FixedTime(std::tm& local) {
-    local = {};
-    local.tm_year = 110;
-    local.tm_mon = 2;
-    local.tm_mday = 5;
-    local.tm_hour = 9;
-    local.tm_min = 7;
-    local.tm_sec = 2;
-    return true;
-}
-
 TEST(LogPanelTest, HoldsTheLoggerTextAndAlwaysShowsTheLastLine) {
     LogPanel panel;
     panel.resize(300, 120);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    CLogger logger(&panel, FixedTime);
+    CLogger logger(&panel, test::FixedLocalTime);
 
     logger.EndLine();
     logger.AddLine("Start loading firmware");

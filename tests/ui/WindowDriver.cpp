@@ -90,24 +90,4 @@ QStringList LogLinesWithoutStamps(const CQuelvarDlg& window) {
     return lines;
 }
 
-NetworkSettings FastNetworkSettings(std::uint16_t modulePort) {
-    NetworkSettings settings;
-    settings.localPort = FreeUdpPort();
-    settings.remotePort = modulePort;
-    settings.linkTestTimeoutMs = 300;
-    settings.eraseTimeoutMs = 300;
-    settings.recordTimeoutMs = 300;
-    settings.flashTimeoutMs = 2000;
-    return settings;
-}
-
-SerialSettings FastSerialSettings() {
-    SerialSettings settings;
-    settings.hookTimeoutMs = 1000;
-    settings.eraseTimeoutMs = 300;
-    settings.recordTimeoutMs = 300;
-    settings.flashTimeoutMs = 2000;
-    return settings;
-}
-
 } // namespace quelvar::test

@@ -54,8 +54,4 @@ bool RunUploadToTheEnd(CQuelvarDlg& window, int timeoutMs = 20000);
 // the form "YYYY/MM/DD HH:MM:SS : " is kept whole, prefixed with "unstamped: ".
 QStringList LogLinesWithoutStamps(const CQuelvarDlg& window);
 
-// Short time-outs and free local ports for runs against the in-process module.
-NetworkSettings FastNetworkSettings(std::uint16_t modulePort);
-SerialSettings FastSerialSettings();
-
 } // namespace quelvar::test

@@ -2,6 +2,7 @@
 // real loopback sockets and a real pseudo-terminal, with the final message box answered
 // as a user would.
 
+#include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
 #include "SRecordText.h"
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
     StartUdpModule();
-    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort()));
+    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort(), 2000));
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.IpAddressField()->SetAddress("127.0.0.1");
@@ -143,7 +144,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
     ASSERT_TRUE(module.Start(error)) << error;
     const test::ScopedEnv com2("QUELVAR_COM2", module.GetSlavePath());
 
-    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings());
+    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings(1000, 2000));
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.ModeList()->setCurrentIndex(1);
@@ -170,7 +171,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
 
 TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {
     StartUdpModule({"erase:nak:E"});
-    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort()));
+    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort(), 2000));
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.IpAddressField()->SetAddress("127.0.0.1");
@@ -232,6 +233,23 @@ TEST_F(WindowRunTest, TwoQuickClicksOnUploadStartOneRun) {
     EXPECT_FALSE(window.IsRunActive());
     EXPECT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(test::LogLinesWithoutStamps(window).count("Start loading firmware"), 1);
+}
+
+TEST_F(WindowRunTest, AWindowTornDownDuringARunWaitsForItsThreadAndShowsNoMoreBoxes) {
+    // The module's port is held but never answers: the link test runs into its time-out.
+    test::UdpTestClient silentModule;
+    NetworkSettings settings = test::FastNetworkSettings(silentModule.Port());
+    auto window = std::make_unique<CQuelvarDlg>(settings);
+    window->IpAddressField()->SetAddress("127.0.0.1");
+    window->show();
+    window->UploadButton()->click();
+    ASSERT_TRUE(window->IsRunActive());
+    MessageBoxAnswerer answerer;
+
+    window.reset();
+
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(WindowRunTest, HostCallsFromAnotherThreadAreCarriedOutInOrderBeforeTheyReturn) {

@@ -1,5 +1,7 @@
 #include "upload/Logger.h"
 
+#include "FixedLocalTime.h"
+
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -17,18 +19,6 @@ struct TextPanel final : ILogPanel {
     }
 };
 
-// 5 March 2010, 9:07:02.
-bool FixedTime(std::tm& local) {
-    local = {};
-    local.tm_year = 2010 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 5;
-    local.tm_hour = 9;
-    local.tm_min = 7;
-    local.tm_sec = 2;
-    return true;
-}
-
 bool NoTime(std::tm&) {
     return false;
 }
@@ -37,7 +27,7 @@ const std::string kStamp = "2010/03/05 09:07:02 : ";
 
 TEST(LoggerTest, LinesAreSeparatedInFrontAndRunsByOneEmptyLine) {
     TextPanel panel;
-    CLogger logger(&panel, FixedTime);
+    CLogger logger(&panel, test::FixedLocalTime);
     logger.EndLine(); // before any line: nothing
     EXPECT_EQ(panel.text, "");
     logger.AddLine("Start loading firmware");
@@ -54,7 +44,7 @@ TEST(LoggerTest, LinesAreSeparatedInFrontAndRunsByOneEmptyLine) {
 
 TEST(LoggerTest, TwoEndLinesInARowLeaveTwoEmptyLines) {
     TextPanel panel;
-    CLogger logger(&panel, FixedTime);
+    CLogger logger(&panel, test::FixedLocalTime);
     logger.AddLine("a");
     logger.EndLine();
     logger.EndLine();
@@ -72,7 +62,7 @@ TEST(LoggerTest, WithoutAClockTheLineHoldsOnlyItsTextOnALineOfItsOwn) {
 
 TEST(LoggerTest, EveryCallScrollsToTheLineJustWritten) {
     TextPanel panel;
-    CLogger logger(&panel, FixedTime);
+    CLogger logger(&panel, test::FixedLocalTime);
     logger.AddLine("one");
     EXPECT_EQ(panel.scrolls, 1);
     logger.EndLine();
