@@ -141,6 +141,13 @@ void CQuelvarDlg::CreateControls() {
     m_logPanel = new LogPanel(this);
     m_logPanel->setGeometry(du.Rect(7, 137, 515, 86));
 
+    // The icon buttons and icons show no text of their own; their captions stand below.
+    m_upload->setAccessibleName(QStringLiteral("Upload"));
+    m_about->setAccessibleName(QStringLiteral("About"));
+    m_quit->setAccessibleName(QStringLiteral("Quit"));
+    for (const UploadStep step : {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH})
+        StepIconLabel(step)->setAccessibleName(QString::fromLatin1(StepLabel(step)));
+
     QWidget::setTabOrder(m_filePath, m_browse);
     QWidget::setTabOrder(m_browse, m_mode);
     QWidget::setTabOrder(m_mode, m_comPorts);
