@@ -82,6 +82,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
@@ -125,6 +126,7 @@ private:
     bool m_closeEnabled = true;
     // Set while the window object goes: a run still reporting shows no more message boxes.
     bool m_closing = false;
+    bool m_placed = false; // centred on the screen at the first showing
     // The bar's position, kept across the busy style as the bar itself would keep it.
     int m_barPosition = 0;
     std::array<QPixmap, 3> m_statePixmaps; // by StepState

@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <system_error>
 
 namespace quelvar {
@@ -112,6 +114,18 @@ void CQuelvarDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void CQuelvarDlg::showEvent(QShowEvent* event) {
+    // Centred on its screen; on a screen too small for it, the title bar stays in reach.
+    if (!m_placed && screen() != nullptr) {
+        m_placed = true;
+        const QRect area = screen()->availableGeometry();
+        QRect frame = frameGeometry();
+        frame.moveCenter(area.center());
+        move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+    }
+    QDialog::showEvent(event);
 }
 
 bool CQuelvarDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -18,9 +18,11 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quelvar {
@@ -54,6 +56,12 @@ TEST(MainWindowTest, OpensInItsInitialState) {
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window has a fixed size";
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Centred on the screen; where the screen is too small, from its top left edge.
+    const QRect area = window.screen()->availableGeometry();
+    QRect centred = window.frameGeometry();
+    centred.moveCenter(area.center());
+    EXPECT_EQ(window.frameGeometry().topLeft(),
+              QPoint(std::max(centred.left(), area.left()), std::max(centred.top(), area.top())));
 
     EXPECT_EQ(window.FilePathField()->text(), "");
     EXPECT_EQ(window.ModeList()->currentText(), "IP");
