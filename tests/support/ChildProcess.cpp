@@ -13,29 +13,27 @@ extern char** environ;
 
 namespace quelvar::test {
 
-namespace {
-
-void ClosePipe(int (&fds)[2]) {
-    for (int& fd : fds)
-        if (fd >= 0)
-            ::close(std::exchange(fd, -1));
+void MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    readEnd.Reset(fds[0]);
+    writeEnd.Reset(fds[1]);
 }
 
-} // namespace
-
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ClosePipe(outPipe);
-        throw std::runtime_error("pipe");
-    }
+    ChildStreams streams;
+    MakePipe(streams.outRead, streams.outWrite);
+    MakePipe(streams.errRead, streams.errWrite);
+    return RunCollecting(argv, std::move(streams));
+}
 
+ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams streams) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, streams.outWrite.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, streams.errWrite.Get(), 2);
 
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -45,16 +43,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(std::exchange(outPipe[1], -1));
-    ::close(std::exchange(errPipe[1], -1));
-    if (spawned != 0) {
-        ClosePipe(outPipe);
-        ClosePipe(errPipe);
+    // Only the program holds the write ends now: each read below ends when it lets go.
+    streams.outWrite.Reset();
+    streams.errWrite.Reset();
+    if (spawned != 0)
         throw std::runtime_error("cannot start " + argv[0]);
-    }
 
     ProcessResult result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{streams.outRead.Get(), POLLIN, 0}, {streams.errRead.Get(), POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
@@ -73,8 +69,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
             }
         }
     }
-    ClosePipe(outPipe);
-    ClosePipe(errPipe);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
