@@ -10,9 +10,7 @@
 #include "module-sim/ModuleImage.h"
 #include "netlink/NetworkCommands.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace quelvar {
 namespace {
@@ -25,13 +23,6 @@ struct Progress final : IUploadProgress {
     void SetProgressRange(std::size_t value) override { maximum = value; }
     void SetProgressPos(std::size_t) override {}
 };
-
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
     test::NetworkNamespace bench(kHostAddress, kModuleAddress);
@@ -72,7 +63,7 @@ TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
             bytes.push_back(static_cast<std::uint8_t>(i + k));
         expected.Write(i * 16, bytes);
     }
-    EXPECT_EQ(ReadText(imagePath), expected.ToText());
+    EXPECT_EQ(test::ReadWholeFile(imagePath), expected.ToText());
 }
 
 } // namespace

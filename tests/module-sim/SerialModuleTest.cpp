@@ -7,17 +7,14 @@
 #include "PtyTestClient.h"
 #include "SRecordText.h"
 #include "TempDir.h"
-#include "firmware/CountRecord.h"
 #include "firmware/RecordList.h"
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,20 +43,6 @@ std::string Nak(char letter) {
 }
 std::string Data(std::uint32_t address, std::size_t bytes = 16) {
     return test::MakeDataRecord(address, bytes);
-}
-std::string Count(std::uint32_t count) {
-    return count == 0 ? test::MakeRecord('5', "0000") : MakeCountRecord(count);
-}
-std::string WithBadChecksum(std::string record) {
-    record.back() = record.back() == '0' ? '1' : '0';
-    return record;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 // No hook: a test of exchanges wants no bytes on the line but the replies.
@@ -196,17 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProtocolCase{"EveryLetterOfTheModule",
                                    {{kHeader, kAck},
                                     {Data(0x100), kAck},
-                                    {WithBadChecksum(Data(0x110)), Nak('F')},
+                                    {test::WithBadChecksum(Data(0x110)), Nak('F')},
                                     {Data(0x110) + "\r\n", Nak('F')},
                                     {"TEST", Nak('F')}, // no link test on a serial line
                                     {Data(0x1F8), Nak('A')},
-                                    {Count(2), Nak('C')},
-                                    {Count(1), kAck},
+                                    {test::MakeCountText(2), Nak('C')},
+                                    {test::MakeCountText(1), kAck},
                                     {kEnd, kAck},
                                     {Data(0x110), Nak('W')}}},
-                      ProtocolCase{
-                          "RecordsBeforeAnyHeader",
-                          {{Data(0x100), Nak('W')}, {Count(0), Nak('W')}, {kEnd, Nak('W')}}},
+                      ProtocolCase{"RecordsBeforeAnyHeader",
+                                   {{Data(0x100), Nak('W')},
+                                    {test::MakeCountText(0), Nak('W')},
+                                    {kEnd, Nak('W')}}},
                       ProtocolCase{"EndBeforeAnyCount",
                                    {{kHeader, kAck}, {Data(0x100), kAck}, {kEnd, Nak('C')}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -224,7 +208,7 @@ TEST_F(SerialModuleTest, OnlyWholeFramesCount) {
 
     // A frame longer than any record is refused, however long it goes on.
     EXPECT_EQ(Exchange(std::string(3 * kLongestFrame, '0')), Nak('F'));
-    EXPECT_EQ(Exchange(Count(0)), kAck); // nothing of it was taken
+    EXPECT_EQ(Exchange(test::MakeCountText(0)), kAck); // nothing of it was taken
 
     const std::vector<LoggedRequest> log = m_module->GetRequests();
     ASSERT_EQ(log.size(), 3u);
@@ -274,7 +258,7 @@ TEST_P(SerialModuleUploadTest, TakesAWholeFileWithThePortReopenedForEveryFrame) 
     EXPECT_EQ(m_module->GetFlashReportCount(), 1u);
     EXPECT_EQ(m_module->GetImage(), expected);
     EXPECT_EQ(m_module->GetFlashedImage(), expected);
-    EXPECT_EQ(ReadFile(config.imagePath), expected.ToText());
+    EXPECT_EQ(test::ReadWholeFile(config.imagePath), expected.ToText());
 
     const std::vector<LoggedRequest> log = m_module->GetRequests();
     ASSERT_EQ(log.size(), records.GetSize());
@@ -304,7 +288,7 @@ TEST_F(SerialModuleTest, ReplyDueWhileThePortIsClosedIsDiscardedByTheNextOpen) {
 
     ASSERT_TRUE(m_client->Open());
     EXPECT_EQ(m_client->Read(1, kSilenceWait).bytes, "");
-    m_client->Write(Frame(WithBadChecksum(Data(0x10))));
+    m_client->Write(Frame(test::WithBadChecksum(Data(0x10))));
     EXPECT_EQ(m_client->Read(2, kReplyWait).bytes, Nak('F'));
 }
 
@@ -377,7 +361,7 @@ TEST_P(SerialModuleFaultTest, PutsOnTheLineWhatTheFaultSays) {
     }
 }
 
-const std::vector<std::string> kWholeUpload = {kHeader, Data(0), Count(1), kEnd};
+const std::vector<std::string> kWholeUpload = {kHeader, Data(0), test::MakeCountText(1), kEnd};
 constexpr auto kFlashDelay = std::chrono::milliseconds(kFlashDelayMs);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -407,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ModulesOwnNakLate",
                   {"record:late:100"},
                   Watch::Reply,
-                  {kHeader, WithBadChecksum(Data(0))},
+                  {kHeader, test::WithBadChecksum(Data(0))},
                   Nak('F'),
                   false,
                   100ms},
@@ -505,7 +489,7 @@ TEST_F(SerialModuleTest, LinkLeadsToTheSlaveAndGoesWithTheLine) {
     std::string error;
     EXPECT_FALSE(blocked.Start(error));
     EXPECT_NE(error.find("not a symbolic link"), std::string::npos) << error;
-    EXPECT_EQ(ReadFile(file), "keep me");
+    EXPECT_EQ(test::ReadWholeFile(file), "keep me");
 }
 
 TEST_F(SerialModuleTest, StopHangsUpTheLineAndStartOpensANewOne) {

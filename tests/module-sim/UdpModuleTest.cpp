@@ -5,16 +5,13 @@
 #include "SRecordText.h"
 #include "TempDir.h"
 #include "UdpTestClient.h"
-#include "firmware/CountRecord.h"
 #include "firmware/RecordList.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,20 +44,6 @@ std::string Nak(char letter) {
 std::string Data(std::uint32_t address, std::size_t bytes = 16) {
     return test::MakeDataRecord(address, bytes);
 }
-std::string Count(std::uint32_t count) {
-    return count == 0 ? test::MakeRecord('5', "0000") : MakeCountRecord(count);
-}
-std::string WithBadChecksum(std::string record) {
-    record.back() = record.back() == '0' ? '1' : '0';
-    return record;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 class UdpModuleTest : public ::testing::Test {
 protected:
@@ -81,7 +64,7 @@ protected:
 
     // A short upload, every request acknowledged.
     void Upload(UdpTestClient& client) {
-        for (const std::string& request : {kHeader, Data(0x100), Count(1), kEnd})
+        for (const std::string& request : {kHeader, Data(0x100), test::MakeCountText(1), kEnd})
             ASSERT_EQ(Exchange(request, client), kAck) << request;
     }
 
@@ -130,13 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {kHeader, kAck},
                       {Data(0), kAck},
                       {Data(0x10), kAck},
-                      {Count(2), kAck},
+                      {test::MakeCountText(2), kAck},
                       {kEnd, kAck}}},
-        ProtocolCase{"LowerCaseDigitsAreAValidRecord",
-                     {{kHeader, kAck}, {"S3090000000001020304ec", kAck}, {Count(1), kAck}}},
+        ProtocolCase{
+            "LowerCaseDigitsAreAValidRecord",
+            {{kHeader, kAck}, {"S3090000000001020304ec", kAck}, {test::MakeCountText(1), kAck}}},
         ProtocolCase{"BadFormat",
                      {{kHeader, kAck},
-                      {WithBadChecksum(Data(0)), Nak('F')},
+                      {test::WithBadChecksum(Data(0)), Nak('F')},
                       {Data(0) + "\r\n", Nak('F')}, // a record is sent without its line end
                       {Data(0) + "0", Nak('F')},
                       {Data(0).substr(0, 20), Nak('F')},
@@ -146,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"HELLO", Nak('F')},
                       {"TEST\r\n", Nak('F')},
                       {"", Nak('F')},
-                      {Count(0), kAck}}}, // none of them was counted
+                      {test::MakeCountText(0), kAck}}}, // none of them was counted
         ProtocolCase{"RefusedHeaderOpensNothing",
-                     {{WithBadChecksum(kHeader), Nak('F')}, {Data(0), Nak('W')}}},
+                     {{test::WithBadChecksum(kHeader), Nak('F')}, {Data(0), Nak('W')}}},
         ProtocolCase{"FlashWindow",
                      {{kHeader, kAck},
                       {Data(0x08000000), kAck},
@@ -157,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {Data(0x07FFFFFF, 1), Nak('A')},
                       {Data(0x08000100, 1), Nak('A')},
                       {Data(0), Nak('A')},
-                      {Count(2), kAck}}, // the refused records were not counted
+                      {test::MakeCountText(2), kAck}}, // the refused records were not counted
                      0x08000000,
                      0x100},
         ProtocolCase{"EndOfTheAddressSpace",
@@ -166,37 +150,40 @@ INSTANTIATE_TEST_SUITE_P(
                      {{kHeader, kAck},
                       {Data(0), kAck},
                       {Data(0x10), kAck},
-                      {Count(1), Nak('C')},
-                      {Count(2), kAck},
+                      {test::MakeCountText(1), Nak('C')},
+                      {test::MakeCountText(2), kAck},
                       {Data(0x20), kAck},
-                      {Count(2), Nak('C')},
-                      {Count(1), kAck},
+                      {test::MakeCountText(2), Nak('C')},
+                      {test::MakeCountText(1), kAck},
                       {kEnd, kAck}}},
         ProtocolCase{"HeaderStartsTheCountAgain",
                      {{kHeader, kAck},
                       {Data(0), kAck},
                       {kHeader, kAck},
-                      {Count(1), Nak('C')},
-                      {Count(0), kAck}}},
+                      {test::MakeCountText(1), Nak('C')},
+                      {test::MakeCountText(0), kAck}}},
         ProtocolCase{"EndBeforeAnyCount", {{kHeader, kAck}, {Data(0), kAck}, {kEnd, Nak('C')}}},
         ProtocolCase{"EndRightAfterTheHeader", {{kHeader, kAck}, {kEnd, Nak('C')}}},
         ProtocolCase{"EndWithUncountedData",
                      {{kHeader, kAck},
                       {Data(0), kAck},
-                      {Count(1), kAck},
+                      {test::MakeCountText(1), kAck},
                       {Data(0x10), kAck},
                       {kEnd, Nak('C')},
-                      {Count(1), kAck},
+                      {test::MakeCountText(1), kAck},
                       {kEnd, kAck}}},
         ProtocolCase{"RecordsBeforeAnyHeader",
-                     {{Data(0), Nak('W')}, {Count(0), Nak('W')}, {kEnd, Nak('W')}, {"TEST", kAck}}},
+                     {{Data(0), Nak('W')},
+                      {test::MakeCountText(0), Nak('W')},
+                      {kEnd, Nak('W')},
+                      {"TEST", kAck}}},
         ProtocolCase{"RecordsAfterTheEndRecord",
                      {{kHeader, kAck},
                       {Data(0), kAck},
-                      {Count(1), kAck},
+                      {test::MakeCountText(1), kAck},
                       {kEnd, kAck},
                       {Data(0x10), Nak('W')},
-                      {Count(0), Nak('W')},
+                      {test::MakeCountText(0), Nak('W')},
                       {kEnd, Nak('W')},
                       {kHeader, kAck},
                       {Data(0x10), kAck}}}),
@@ -245,7 +232,8 @@ TEST_F(UdpModuleTest, TakesAWholeFileAndReportsTheFlashFromItsPortAfterTheDelay)
 
     EXPECT_EQ(m_module->GetImage(), expected);
     EXPECT_EQ(m_module->GetFlashedImage(), expected);
-    EXPECT_EQ(ReadFile(config.imagePath), expected.ToText()); // written before the report
+    EXPECT_EQ(test::ReadWholeFile(config.imagePath),
+              expected.ToText()); // written before the report
     EXPECT_EQ(expected.GetRuns().size(), 1u);
 
     const std::vector<LoggedRequest> log = m_module->GetRequests();
@@ -265,7 +253,7 @@ TEST_F(UdpModuleTest, FlashReportGoesToThePortTheEndRecordCameFrom) {
     config.module.flashDelayMs = 20;
     StartModule(config);
     UdpTestClient loader; // a new socket sends the end record, as a new exchange would
-    for (const std::string& request : {kHeader, Data(0), Count(1)})
+    for (const std::string& request : {kHeader, Data(0), test::MakeCountText(1)})
         ASSERT_EQ(Exchange(request), kAck);
     ASSERT_EQ(Exchange(kEnd, loader), kAck);
 
@@ -296,7 +284,7 @@ TEST_F(UdpModuleTest, OnEveryInterfaceItRepliesFromTheAddressTheRequestWasSentTo
     config.module.flashDelayMs = 20;
     StartModule(config);
 
-    for (const std::string& request : {kHeader, Data(0), Count(1), kEnd}) {
+    for (const std::string& request : {kHeader, Data(0), test::MakeCountText(1), kEnd}) {
         m_client.SendTo(m_module->GetPort(), request, "127.0.0.3");
         const std::optional<ReceivedDatagram> reply = m_client.Receive(kReplyWait);
         ASSERT_TRUE(reply.has_value()) << request;
@@ -372,7 +360,7 @@ TEST_P(UdpModuleFaultTest, ChangesTheReplyAsAsked) {
     EXPECT_FALSE(m_client.Receive(kSilenceWait / 2).has_value()) << "one reply only";
 }
 
-const std::vector<std::string> kWholeUpload = {kHeader, Data(0), Count(1), kEnd};
+const std::vector<std::string> kWholeUpload = {kHeader, Data(0), test::MakeCountText(1), kEnd};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UdpModuleFaultTest,
@@ -389,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LateReply", "erase:late:150", {kHeader}, false, kAck, From::ModulePort, 150ms},
         FaultCase{"ModulesOwnNakLate",
                   "record:late:100",
-                  {kHeader, WithBadChecksum(Data(0))},
+                  {kHeader, test::WithBadChecksum(Data(0))},
                   false,
                   Nak('F'),
                   From::ModulePort,
@@ -435,7 +423,7 @@ TEST_F(UdpModuleTest, AFaultByRecordNumberStrikesThatRecordOnlyAfterEveryHeader)
     EXPECT_EQ(Exchange(Data(0x10)), Nak('A'));
     EXPECT_EQ(Exchange(Data(0x20)), kAck);
     EXPECT_EQ(Exchange("TEST"), kAck); // not a record: numbers nothing
-    EXPECT_EQ(Exchange(Count(2)), kAck);
+    EXPECT_EQ(Exchange(test::MakeCountText(2)), kAck);
     EXPECT_EQ(Exchange(kHeader), kAck);
     EXPECT_EQ(Exchange(Data(0)), kAck);
     EXPECT_EQ(Exchange(Data(0x10)), Nak('A'));
@@ -481,7 +469,7 @@ TEST_P(UdpModuleFaultTakenTest, RecordIsStoredAndCountedUnlessTheFaultRefusesIt)
     m_module->SetFaults({});
 
     const std::uint32_t count = GetParam().taken ? 1 : 0;
-    EXPECT_EQ(Exchange(Count(count)), kAck);
+    EXPECT_EQ(Exchange(test::MakeCountText(count)), kAck);
     ModuleImage expected;
     if (GetParam().taken)
         expected.Write(0x100, std::vector<std::uint8_t>{0, 1});
@@ -512,7 +500,7 @@ TEST_F(UdpModuleTest, WithheldFlashReportStillFlashesTheImage) {
     Upload(m_client);
 
     EXPECT_TRUE(m_module->WaitForFlashReports(1, kReplyWait));
-    EXPECT_EQ(ReadFile(config.imagePath), "00000100 000102030405060708090A0B0C0D0E0F\n");
+    EXPECT_EQ(test::ReadWholeFile(config.imagePath), "00000100 000102030405060708090A0B0C0D0E0F\n");
     EXPECT_FALSE(m_client.Receive(kSilenceWait).has_value());
 }
 

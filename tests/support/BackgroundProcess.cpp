@@ -1,11 +1,11 @@
 #include "BackgroundProcess.h"
 
+#include "TempDir.h"
+
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <signal.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,10 +47,7 @@ BackgroundProcess::~BackgroundProcess() {
 }
 
 std::string BackgroundProcess::Log() const {
-    std::ifstream file(m_logPath);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadWholeFile(m_logPath);
 }
 
 bool BackgroundProcess::WaitForLog(const std::string& text, int timeoutMs) const {

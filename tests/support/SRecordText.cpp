@@ -1,5 +1,7 @@
 #include "SRecordText.h"
 
+#include "firmware/CountRecord.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -49,6 +51,15 @@ std::string MakeFirmwareText(std::size_t dataRecords, std::string_view lineEnd) 
     text += "S70500000000FA";
     text += lineEnd;
     return text;
+}
+
+std::string MakeCountText(std::uint32_t count) {
+    return count == 0 ? MakeRecord('5', "0000") : MakeCountRecord(count);
+}
+
+std::string WithBadChecksum(std::string record) {
+    record.back() = record.back() == '0' ? '1' : '0';
+    return record;
 }
 
 } // namespace quelvar::test

@@ -18,4 +18,10 @@ std::string MakeDataRecord(std::uint32_t address, std::size_t dataBytes,
 // addresses, "S70500000000FA", every line ended by `lineEnd`.
 std::string MakeFirmwareText(std::size_t dataRecords, std::string_view lineEnd = "\r\n");
 
+// The S5 record counting `count` data records; also the record of count 0.
+std::string MakeCountText(std::uint32_t count);
+
+// The record with its last checksum digit changed, so that its checksum no longer fits.
+std::string WithBadChecksum(std::string record);
+
 } // namespace quelvar::test

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,6 +27,13 @@ std::string TempDir::WriteFile(const std::string& name, std::string_view content
     if (!file.flush())
         throw std::runtime_error("cannot write " + path.string());
     return path.string();
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 } // namespace quelvar::test

@@ -23,4 +23,7 @@ private:
     std::filesystem::path m_path;
 };
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 } // namespace quelvar::test
