@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -32,20 +31,6 @@ using test::ShowAndActivate;
 using test::WaitUntil;
 
 constexpr UploadStep kSteps[] = {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH};
-
-// Runs `answer` on the next modal dialog of type Dialog once it is shown.
-template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dialog);
-    });
-    poll->start(10);
-}
 
 TEST(MainWindowTest, OpensInItsInitialState) {
     CQuelvarDlg window;
@@ -245,7 +230,7 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
     window.FilePathField()->setText("typed.S19");
 
     QStringList filters;
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& chooser) {
+    test::WhenModalShown<QFileDialog>([&](QFileDialog& chooser) {
         filters = chooser.nameFilters();
         chooser.reject();
     });
@@ -254,7 +239,7 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
     EXPECT_EQ(window.FilePathField()->text(), "typed.S19") << "cancelled";
 
     QStringList offered;
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& chooser) {
+    test::WhenModalShown<QFileDialog>([&](QFileDialog& chooser) {
         chooser.setDirectory(QString::fromStdString(dir.Path().string()));
         auto* list = chooser.findChild<QListView*>(QStringLiteral("listView"));
         if (list != nullptr &&
@@ -287,7 +272,7 @@ TEST(MainWindowTest, TheAboutBoxShowsItsLinesAndEndsInEachWay) {
         QStringList lines;
         bool iconShown = false;
         bool windowBlocked = false;
-        AnswerNextDialog<CAboutDlg>([&](CAboutDlg& about) {
+        test::WhenModalShown<CAboutDlg>([&](CAboutDlg& about) {
             EXPECT_EQ(about.windowTitle(), "About Quelvar");
             for (const QLabel* label : about.findChildren<QLabel*>()) {
                 if (!label->text().isEmpty())

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace quelvar {
@@ -26,17 +25,11 @@ CQuelvarDlg* ShownMainWindow() {
 
 // Once the main window shows: `look` at it, then press Quit.
 void LookThenQuit(std::function<void(CQuelvarDlg&)> look) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, look] {
-        CQuelvarDlg* window = ShownMainWindow();
-        if (window == nullptr)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        look(*window);
-        window->QuitButton()->click();
+    test::WhenShown(ShownMainWindow, [look](QWidget& shown) {
+        auto& window = static_cast<CQuelvarDlg&>(shown);
+        look(window);
+        window.QuitButton()->click();
     });
-    poll->start(10);
 }
 
 TEST(StartUpTest, WithoutSocketsOnlyTheFailureIsShownAndTheProgramEnds) {

@@ -38,6 +38,19 @@ void MessageBoxAnswerer::Look() {
     m_timer.start(10);
 }
 
+void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, find, act] {
+        QWidget* widget = find();
+        if (widget == nullptr || !widget->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*widget);
+    });
+    poll->start(10);
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     // An event loop of its own rather than QTest::qWaitFor, which sleeps between looks
     // and would hold up every call a worker makes on this thread.

@@ -4,6 +4,7 @@
 #include "seriallink/SerialSettings.h"
 #include "ui/QuelvarDlg.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,16 @@ private:
     std::vector<SeenMessage> m_seen;
     QTimer m_timer;
 };
+
+// Once `find` gives a visible widget, runs `act` on it, once. The look is made from the
+// event loop, so it also happens inside the event loop of a modal dialog.
+void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act);
+
+// Runs `act` on the next application-modal dialog of type Dialog once it shows.
+template <typename Dialog> void WhenModalShown(std::function<void(Dialog&)> act) {
+    WhenShown([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()); },
+              [act](QWidget& dialog) { act(static_cast<Dialog&>(dialog)); });
+}
 
 // Serves the event loop until `done` holds or `timeoutMs` has passed; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
