@@ -2,23 +2,12 @@
 
 #include "ui/DialogUnits.h"
 #include "ui/Icons.h"
+#include "ui/StaticText.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace quelvar {
-
-namespace {
-
-QLabel* PlainLabel(const QString& text, const QRect& geometry, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(geometry);
-    return label;
-}
-
-} // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -34,9 +23,9 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setPixmap(PicturePixmap(Picture::Application, 32, devicePixelRatioF()));
     icon->setGeometry(QRect(units.X(14), units.Y(20), 32, 32));
 
-    PlainLabel(QStringLiteral("Quelvar, version 1.0"), units.Rect(48, 14, 114, 8), this);
-    PlainLabel(QStringLiteral("Made by the Quelvar team"), units.Rect(48, 26, 131, 8), this);
-    PlainLabel(QStringLiteral("Questions and reports: support@quelvar.example"),
+    StaticText(QStringLiteral("Quelvar, version 1.0"), units.Rect(48, 14, 114, 8), this);
+    StaticText(QStringLiteral("Made by the Quelvar team"), units.Rect(48, 26, 131, 8), this);
+    StaticText(QStringLiteral("Questions and reports: support@quelvar.example"),
                units.Rect(48, 38, 177, 8), this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

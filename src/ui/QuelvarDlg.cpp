@@ -7,6 +7,7 @@
 #include "ui/IpAddressEdit.h"
 #include "ui/LogPanel.h"
 #include "ui/SocketLayerFailure.h"
+#include "ui/StaticText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,18 +25,6 @@ namespace {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-// A label of the dialog. The fixed captions are laid out on one line: their boxes were
-// made for them, and a font a little wider than the one they were measured with must not
-// push a word onto a second line that the box cannot show.
-QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent, bool wrap = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(wrap);
-    label->setGeometry(geometry);
-    return label;
-}
 
 void GroupBox(const QString& title, const QRect& geometry, QWidget* parent) {
     auto* box = new QGroupBox(title, parent);

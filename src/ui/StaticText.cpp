@@ -1,0 +1,16 @@
+#include "ui/StaticText.h"
+
+#include <QLabel>
+
+namespace quelvar {
+
+QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(wrap);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace quelvar
