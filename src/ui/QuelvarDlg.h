@@ -98,6 +98,7 @@ private:
     void ShowStepState(UploadStep step, StepState state);
     // The eight controls a run disables, in the order it disables them.
     std::array<QWidget*, 8> LockedControls() const;
+    void EnableCloseCommand(bool enabled);
 
     QIcon m_hIcon;
     QLineEdit* m_filePath = nullptr;

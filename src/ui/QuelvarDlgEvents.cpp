@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <system_error>
 
@@ -114,6 +115,18 @@ void CQuelvarDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void CQuelvarDlg::EnableCloseCommand(bool enabled) {
+    m_closeEnabled = enabled;
+    // The title bar's close button and Alt+F4 follow, where the window manager honours the
+    // hint. setWindowFlags would re-create the native window, hiding it and ending the
+    // dialog's event loop: the widget only records the flags and the native window takes
+    // them in place.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowCloseButtonHint, enabled);
+    overrideWindowFlags(flags);
+    if (QWindow* native = windowHandle())
+        native->setFlags(flags);
 }
 
 void CQuelvarDlg::showEvent(QShowEvent* event) {

@@ -53,7 +53,7 @@ void CQuelvarDlg::LockWindow() {
             ShowStepState(step, STEP_PENDING);
         for (QWidget* control : LockedControls())
             control->setEnabled(false);
-        m_closeEnabled = false;
+        EnableCloseCommand(false);
     });
 }
 
@@ -61,7 +61,7 @@ void CQuelvarDlg::UnlockWindow() {
     CallOnUiThread(this, [this] {
         for (QWidget* control : LockedControls())
             control->setEnabled(true);
-        m_closeEnabled = true;
+        EnableCloseCommand(true);
         m_progress->setRange(0, 100);
         m_progress->setValue(0);
         m_barPosition = 0;

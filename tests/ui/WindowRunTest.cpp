@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -61,8 +62,15 @@ struct LockedView {
     bool inputsDisabled = true;
     bool logEnabled = false;
     bool closeRefused = false;
+    bool closeButtonOffered = true;
     bool dropIgnored = false;
 };
+
+// What the window manager is told: whether the title bar offers a close button.
+bool CloseButtonOffered(const CQuelvarDlg& window) {
+    return window.windowHandle() != nullptr &&
+           window.windowHandle()->flags().testFlag(Qt::WindowCloseButtonHint);
+}
 
 LockedView LookAtLockedWindow(CQuelvarDlg& window) {
     LockedView view;
@@ -73,6 +81,7 @@ LockedView LookAtLockedWindow(CQuelvarDlg& window) {
         view.inputsDisabled = view.inputsDisabled && !control->isEnabled();
     view.logEnabled = window.LogView()->isEnabled();
     view.closeRefused = !window.close() && window.isVisible();
+    view.closeButtonOffered = CloseButtonOffered(window);
     const QString before = window.FilePathField()->text();
     test::DropUrls(window, {QUrl::fromLocalFile("/dropped/during/run.S19")});
     view.dropIgnored = window.FilePathField()->text() == before;
@@ -127,7 +136,9 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
     EXPECT_TRUE(locked.inputsDisabled);
     EXPECT_TRUE(locked.logEnabled);
     EXPECT_TRUE(locked.closeRefused);
+    EXPECT_FALSE(locked.closeButtonOffered);
     EXPECT_TRUE(locked.dropIgnored);
+    EXPECT_TRUE(CloseButtonOffered(window));
     for (QWidget* control :
          {static_cast<QWidget*>(window.UploadButton()),
           static_cast<QWidget*>(window.FilePathField()), static_cast<QWidget*>(window.ModeList())})
