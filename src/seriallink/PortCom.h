@@ -17,7 +17,7 @@ public:
     CPortCom& operator=(const CPortCom&) = delete;
 
     // Opens COM<index + 1> (see ResolveComPort) for this process alone, at 115200 bit/s 8N1,
-    // and discards what was waiting in either direction. Each byte read then waits at most
+    // and discards the input that was waiting. Each byte read then waits at most
     // readTimeoutMs + 1 ms.
     bool Open(int index, unsigned readTimeoutMs);
 

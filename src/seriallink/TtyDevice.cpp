@@ -49,7 +49,10 @@ UniqueFd OpenTty(const std::string& path, int& error) {
         CloseTty(tty);
         return {};
     }
-    ::tcflush(tty.Get(), TCOFLUSH);
+    // Input only: output still on its way belongs to the previous open (on a
+    // pseudo-terminal the kernel may still be handing over the answer to the hook, on a
+    // USB adapter the driver may still hold the last bytes of a frame), and discarding it
+    // would take those bytes back from the line.
     ::tcflush(tty.Get(), TCIFLUSH);
     error = 0;
     return tty;

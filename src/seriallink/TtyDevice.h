@@ -15,7 +15,7 @@ namespace quelvar {
 // Opens `path` for reading and writing, for this process alone (flock, then TIOCEXCL), in
 // raw mode at 115200 bit/s, 8 data bits, no parity, 1 stop bit, receiver on and modem
 // control lines ignored; flow control and the modem lines stay as the port has them.
-// Discards whatever was waiting in either direction. On failure the device is closed
+// Discards the input that was waiting, never output. On failure the device is closed
 // again and `error` holds the errno of the step that failed.
 UniqueFd OpenTty(const std::string& path, int& error);
 
