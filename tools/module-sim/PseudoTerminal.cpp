@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <termios.h>
 
 namespace quelvar::modulesim {
@@ -59,21 +60,26 @@ bool PseudoTerminal::Open(std::string& error) {
         error = std::string("ptsname_r: ") + std::strerror(failure);
         return false;
     }
-    UniqueFd slave(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!slave.IsValid()) {
-        error = Failed("open the slave");
-        return false;
-    }
+    // Without a watch the module falls back to looking at the line now and then.
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch.IsValid() && ::inotify_add_watch(watch.Get(), path, IN_OPEN) < 0)
+        watch.Reset();
 
     m_master = std::move(master);
-    m_heldSlave = std::move(slave);
+    m_openWatch = std::move(watch);
     m_slavePath = path;
     return true;
 }
 
 void PseudoTerminal::Close() {
     m_master.Reset();
-    m_heldSlave.Reset();
+    m_openWatch.Reset();
+}
+
+void PseudoTerminal::TakeOpens() {
+    alignas(inotify_event) char events[4096];
+    while (m_openWatch.IsValid() && ::read(m_openWatch.Get(), events, sizeof events) > 0) {
+    }
 }
 
 } // namespace quelvar::modulesim

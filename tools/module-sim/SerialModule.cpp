@@ -18,8 +18,8 @@ namespace quelvar::modulesim {
 
 namespace {
 
-// Only if the master ever reports that nobody has the port open (it does not while the
-// pair holds its slave, PseudoTerminal.h): how long to leave it before reading again.
+// Where the system gives no watch on the port's opens (PseudoTerminal.h): how long to
+// leave a line that nobody has open before reading it again.
 constexpr auto kIdleLineRetry = std::chrono::milliseconds(2);
 
 std::string ErrorText(int error) {
@@ -126,7 +126,8 @@ struct SerialModule::State {
     OutgoingQueue<LineReply> pending;
     std::optional<SteadyClock::time_point> nextHook; // while the hook is being sent
     bool hookSilenceReported = false;
-    std::optional<SteadyClock::time_point> lineIdleUntil;
+    bool portClosed = false; // the line reported that nobody has the port open
+    std::optional<SteadyClock::time_point> lineIdleUntil; // without a watch on the opens
     bool inFrame = false;
     bool frameTooLong = false;
     std::string frame;
@@ -141,19 +142,31 @@ void SerialModule::State::Serve() {
             wakeAt = due;
         if (lineIdleUntil && (!wakeAt || *lineIdleUntil < *wakeAt))
             wakeAt = lineIdleUntil;
-        const bool readLine = !lineIdleUntil;
-        pollfd fds[2] = {{readLine ? line.Master() : -1, POLLIN, 0}, {thread.WakeFd(), POLLIN, 0}};
-        if (::poll(fds, 2, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
+        // While the port is closed the master only reports the hang-up; the next open of
+        // the port is what wakes the module then.
+        pollfd fds[3] = {{portClosed ? -1 : line.Master(), POLLIN, 0},
+                         {thread.WakeFd(), POLLIN, 0},
+                         {line.OpenWatch(), POLLIN, 0}};
+        if (::poll(fds, 3, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
             session.Halt("poll: " + ErrorText(errno));
             return;
         }
         if (fds[1].revents != 0)
             return;
-        if (lineIdleUntil && *lineIdleUntil <= SteadyClock::now())
+        if (fds[2].revents != 0) {
+            line.TakeOpens();
+            portClosed = false;
+        }
+        if (lineIdleUntil && *lineIdleUntil <= SteadyClock::now()) {
             lineIdleUntil.reset();
+            portClosed = false;
+        }
         // Bytes first: a hook answer that has come must stop the hook that is due now.
-        if (fds[0].revents != 0 && !ReadLine(buffer, sizeof buffer))
-            lineIdleUntil = SteadyClock::now() + kIdleLineRetry;
+        if (fds[0].revents != 0 && !ReadLine(buffer, sizeof buffer)) {
+            portClosed = true;
+            if (line.OpenWatch() < 0)
+                lineIdleUntil = SteadyClock::now() + kIdleLineRetry;
+        }
         SendDue();
     }
 }
@@ -369,6 +382,7 @@ bool SerialModule::Start(std::string& error) {
     state.inFrame = false;
     state.frame.clear();
     state.hookSilenceReported = false;
+    state.portClosed = false;
     state.lineIdleUntil.reset();
     state.nextHook.reset();
     state.session.Change([&state](SessionState& shared) {

@@ -52,8 +52,8 @@ struct SerialModuleConfig {
 // On the line:
 //   hook      the bootloader sends 0x07 on Start and every hookIntervalMs until it reads
 //             0x06 outside a frame. A frame start (0x02) also ends the hook: the loader is
-//             past its hook wait, and its 0x06 may have been lost to its own output flush
-//             (see PseudoTerminal.h). Faults at `test` apply to the hook.
+//             past its hook wait, whether or not its 0x06 came through (IsHookAnswered
+//             tells). Faults at `test` apply to the hook.
 //   frames    0x02, the record text, 0x03: the text goes to ModuleBehaviour (as a UDP
 //             request would, except that "TEST" is just a bad record) once the whole frame
 //             has been read, and the reply follows: 0x06, or 0x15 and the reason letter
