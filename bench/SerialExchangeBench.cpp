@@ -1,14 +1,14 @@
-// The program's own cost of sending one record over the serial link: open, configure and
-// purge the port, write the frame, wait for it to leave, read the reply, close. Measured as
-// CPU time of the sending thread against the substitute module on a pseudo-terminal, so
+// The program's own cost of sending one record over the serial link within a run: open,
+// configure and purge the port, write the frame, wait for it to leave, read the reply, close.
+// Measured as CPU time of the sending thread against the substitute module on a pseudo-terminal, so
 // the module's work and the waits are not counted. Run bench/compare-serial for the
 // comparison with the record's time on a real line.
 
 #include "module-sim/SerialModule.h"
+#include "seriallink/ComPortRun.h"
 #include "seriallink/SerialBootloader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <stdlib.h>
 #include <string>
@@ -31,6 +31,7 @@ void BM_SerialSendRecord(benchmark::State& state) {
         return;
     }
     ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
+    const ComPortRun run; // as in an upload: the port is claimed at the first open only
     if (SerialSendRecord(0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
         state.SkipWithError("the module did not take the header");
         return;

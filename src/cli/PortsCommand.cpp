@@ -2,8 +2,10 @@
 
 #include "cli/ExitCode.h"
 #include "seriallink/ComPortNames.h"
+#include "seriallink/PortUse.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,17 @@ namespace quelvar::cli {
 
 int RunPortsCommand(std::FILE* out) {
     const std::vector<SerialPortInfo> present = ListSerialPorts();
-    bool any = false;
+    struct Row {
+        int index;
+        std::string device;
+        std::string description;
+    };
+    std::vector<Row> rows;
     for (int index = 0; index < kComPortCount; ++index) {
         const int number = index + 1;
         const std::string path = ResolveComPort(number);
         if (path.empty())
             continue;
-        any = true;
         const std::string variable = "QUELVAR_COM" + std::to_string(number);
         std::string description;
         if (const char* pinned = std::getenv(variable.c_str()); pinned && *pinned) {
@@ -25,10 +31,22 @@ int RunPortsCommand(std::FILE* out) {
         } else {
             description = present[static_cast<std::size_t>(index)].description;
         }
-        std::fprintf(out, "%-6s %-20s %s\n", ComPortName(index).c_str(), path.c_str(),
-                     description.c_str());
+        rows.push_back({index, path, description});
     }
-    if (!any)
+
+    std::vector<std::string> devices;
+    for (const Row& row : rows)
+        devices.push_back(row.device);
+    const std::vector<std::optional<PortHolder>> users = FindPortUsers(devices);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string line = rows[i].description;
+        if (users[i])
+            line += (line.empty() ? "" : " ") + std::string("[in use by ") +
+                    DescribeHolder(*users[i]) + "]";
+        std::fprintf(out, "%-6s %-20s %s\n", ComPortName(rows[i].index).c_str(),
+                     rows[i].device.c_str(), line.c_str());
+    }
+    if (rows.empty())
         std::fprintf(out, "No serial port is present (set QUELVAR_COM<n> to a device to pin "
                           "one).\n");
     return std::fflush(out) == 0 ? kExitSuccess : kExitFailure;

@@ -179,7 +179,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
 
     if (result != 0) {
         if (serial && CPortCom::LastOpenError() != 0)
-            PrintHint(PortOpenHint(target.comPortIndex, CPortCom::LastOpenError()), err);
+            PrintHint(PortOpenHint(target.comPortIndex, CPortCom::LastOpenFailure()), err);
         else if (!serial && lastMessage == "Socket error")
             PrintHint(SocketErrorHint(options.network.localPort), err);
     }

@@ -36,22 +36,30 @@ std::string ThisProgram() {
 
 } // namespace
 
-std::string PortOpenHint(int portIndex, int error) {
+std::string PortOpenHint(int portIndex, const PortOpenFailure& failure) {
     const std::string name = ComPortName(portIndex);
-    const std::string device = ResolveComPort(portIndex + 1);
-    const std::string reason = std::strerror(error);
-    if (device.empty())
+    const std::string reason = std::strerror(failure.error);
+    if (failure.device.empty())
         return "quelvar-cli: no serial device stands for " + name + " (" + reason +
                "); see quelvar-cli ports, or give the device with --device";
-    std::string hint = "quelvar-cli: " + name + " (" + device + ") cannot be opened: " + reason;
-    switch (error) {
+    std::string hint =
+        "quelvar-cli: " + name + " (" + failure.device + ") cannot be opened: " + reason;
+    switch (failure.error) {
     case EACCES:
     case EPERM:
         hint += "; opening a serial port needs read and write access to it: add the user to "
                 "the dialout group (sudo usermod -aG dialout $USER, then log in again)";
         break;
     case EBUSY:
-        hint += "; another program holds the port: close it and try again";
+        if (!failure.holder)
+            hint += "; another program holds the port: close it and try again";
+        else if (failure.holder->pid == 0)
+            hint += "; the lock file " + failure.holder->lockFile +
+                    " marks the port in use but names no process: remove it if no program "
+                    "uses the port";
+        else
+            hint += "; another program holds the port: " + DescribeHolder(*failure.holder) +
+                    ": close it and try again";
         break;
     case ENOENT:
     case ENODEV:

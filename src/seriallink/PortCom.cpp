@@ -1,6 +1,5 @@
 #include "seriallink/PortCom.h"
 
-#include "seriallink/ComPortNames.h"
 #include "seriallink/TtyDevice.h"
 
 #include <cerrno>
@@ -12,7 +11,7 @@ namespace {
 
 // The one port handle of the process.
 UniqueFd g_comPort;
-int g_lastOpenError = 0;
+PortOpenFailure g_lastOpenFailure;
 
 constexpr unsigned kWriteConstantMs = 100;
 constexpr unsigned kWritePerByteMs = 1;
@@ -27,14 +26,20 @@ CPortCom::~CPortCom() {
 bool CPortCom::Open(int index, unsigned readTimeoutMs) {
     m_bOpen = false;
     CloseTty(g_comPort);
-    const std::string path = ResolveComPort(index + 1);
-    if (path.empty()) {
-        g_lastOpenError = ENOENT;
+    m_loneRun.reset();
+    ComPortRun* run = ComPortRun::OfThisThread();
+    if (run == nullptr)
+        run = &m_loneRun.emplace();
+
+    const std::string device = run->Claim(index, g_lastOpenFailure);
+    if (!device.empty())
+        g_comPort = OpenTty(device, g_lastOpenFailure.error);
+    if (!g_comPort.IsValid()) {
+        if (!device.empty())
+            run->OpenFailed(index, g_lastOpenFailure);
+        m_loneRun.reset();
         return false;
     }
-    g_comPort = OpenTty(path, g_lastOpenError);
-    if (!g_comPort.IsValid())
-        return false;
     m_readTimeoutMs = readTimeoutMs;
     m_bOpen = true;
     return true;
@@ -42,6 +47,7 @@ bool CPortCom::Open(int index, unsigned readTimeoutMs) {
 
 void CPortCom::Close() {
     CloseTty(g_comPort);
+    m_loneRun.reset();
     m_bOpen = false;
 }
 
@@ -64,8 +70,8 @@ bool CPortCom::ReadByte(std::uint8_t& byte) {
     return ReadByteWithin(g_comPort.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte);
 }
 
-int CPortCom::LastOpenError() {
-    return g_lastOpenError;
+const PortOpenFailure& CPortCom::LastOpenFailure() {
+    return g_lastOpenFailure;
 }
 
 } // namespace quelvar

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "seriallink/ComPortRun.h"
+#include "seriallink/PortOpenFailure.h"
+
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quelvar {
@@ -18,7 +22,10 @@ public:
 
     // Opens COM<index + 1> (see ResolveComPort) for this process alone, at 115200 bit/s 8N1,
     // and discards the input that was waiting. Each byte read then waits at most
-    // readTimeoutMs + 1 ms.
+    // readTimeoutMs + 1 ms. A port that another program holds is refused: one that it has
+    // locked (flock, exclusive mode, or a lock file) or has open. Within a ComPortRun the
+    // device and the claim on it are the run's (see there); outside one, this open is a
+    // run of its own until Close.
     bool Open(int index, unsigned readTimeoutMs);
 
     // Discards unread input, and output that could not leave within its write time-out;
@@ -35,13 +42,15 @@ public:
     // One byte, or false after the read time-out, or at once when the device is gone.
     bool ReadByte(std::uint8_t& byte);
 
-    // errno of the last Open that failed (ENOENT when the name stands for no device).
-    static int LastOpenError();
+    // Why the last Open failed (its error is 0 after one that succeeded).
+    static const PortOpenFailure& LastOpenFailure();
+    static int LastOpenError() { return LastOpenFailure().error; }
 
     bool m_bOpen = false;
 
 private:
     unsigned m_readTimeoutMs = 0;
+    std::optional<ComPortRun> m_loneRun; // an open outside any run
 };
 
 } // namespace quelvar

@@ -1,5 +1,6 @@
 #include "upload/SerialUpload.h"
 
+#include "seriallink/ComPortRun.h"
 #include "seriallink/SerialBootloader.h"
 #include "upload/FirmwareCheckStep.h"
 #include "upload/StepFailures.h"
@@ -9,6 +10,8 @@ namespace quelvar {
 
 int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& settings) {
     UploadRun run(host, logger);
+    // One device and one claim on it for the whole run, whatever the steps open.
+    const ComPortRun comPorts;
     run.Begin();
 
     // The port is read anew for every step, as the window's list is.

@@ -11,14 +11,17 @@
 #include "UploadTraces.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
+#include "posix/UniqueFd.h"
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdlib.h>
+#include <sys/file.h>
 
 namespace quelvar {
 namespace {
@@ -47,6 +50,7 @@ enum class Setup {
     EmptyFile,
     NoEndRecord,
     TakePortAtStatus, // the port is taken when the status line shows `status`
+    NoComDevice,      // COM3 stands for no device
 };
 
 struct Row {
@@ -102,12 +106,17 @@ public:
     static void PinCom3(const std::string& path) { ::setenv("QUELVAR_COM3", path.c_str(), 1); }
 
     // Makes the link unusable from now on: the local UDP port held by another socket, or
-    // the COM port standing for no device.
+    // the COM port locked by another opener (the run keeps the device it resolved at its
+    // first open, so pointing COM3 elsewhere would not reach it).
     void TakePort() {
-        if (m_link == Link::Network)
+        if (m_link == Link::Network) {
             m_portHolder = std::make_unique<test::UdpTestClient>("0.0.0.0", network.localPort);
-        else
-            PinCom3("/dev/quelvar-port-gone");
+        } else {
+            m_comHolder = UniqueFd(
+                ::open(m_serial->GetSlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+            ASSERT_TRUE(m_comHolder.IsValid());
+            ASSERT_EQ(::flock(m_comHolder.Get(), LOCK_EX | LOCK_NB), 0);
+        }
     }
 
     // A module restarts after flashing; its bootloader hooks again.
@@ -145,6 +154,7 @@ private:
     std::unique_ptr<modulesim::UdpModule> m_udp;
     std::unique_ptr<modulesim::SerialModule> m_serial;
     std::unique_ptr<test::UdpTestClient> m_portHolder;
+    UniqueFd m_comHolder;
 };
 
 class UploadFailureTest : public testing::TestWithParam<Row> {};
@@ -175,6 +185,9 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
         break;
     case Setup::TakePortAtStatus:
         bench.host.onStatus[row.status] = [&] { bench.TakePort(); };
+        break;
+    case Setup::NoComDevice:
+        Bench::PinCom3("/dev/quelvar-no-such-port");
         break;
     case Setup::None:
         break;
@@ -517,6 +530,14 @@ std::vector<Row> SerialRows() {
         {"SerHookPortMissing",
          Link::Serial,
          {},
+         Setup::NoComDevice,
+         0,
+         0,
+         {"Can not open COM port...", "Bootloader hook -> " + port, "Bootloader hook wait error",
+          port}},
+        {"SerHookPortTaken",
+         Link::Serial,
+         {},
          Setup::TakePortAtStatus,
          0,
          0,
@@ -524,7 +545,7 @@ std::vector<Row> SerialRows() {
           port},
          "Wait for bootloader hook..."},
         {"SerEraseNotWritten", Link::Serial, {"erase:nak:W"}, Setup::None, 2, 0, kUnknownErase},
-        {"SerErasePortGone",
+        {"SerErasePortTaken",
          Link::Serial,
          {},
          Setup::TakePortAtStatus,
@@ -533,7 +554,7 @@ std::vector<Row> SerialRows() {
          Erase(port),
          "Flash buffer erase..."},
         {"SerRecordBusy", Link::Serial, {"1:nak:N"}, Setup::None, 3, 0, UnknownSending(false)},
-        {"SerRecordPortGone",
+        {"SerRecordPortTaken",
          Link::Serial,
          {},
          Setup::TakePortAtStatus,
@@ -541,7 +562,7 @@ std::vector<Row> SerialRows() {
          0,
          Sending("Firmware sending -> " + port, port, false),
          "Send firmware..."},
-        {"SerFlashPortGone",
+        {"SerFlashPortTaken",
          Link::Serial,
          {},
          Setup::TakePortAtStatus,
