@@ -81,9 +81,14 @@ std::optional<PortHolder> UucpLock::FindHolder(const std::string& devicePath) co
 bool UucpLock::Take(const std::string& devicePath, PortHolder& holder) {
     Release();
     const std::vector<std::string> names = LockNames(devicePath);
-    for (std::size_t i = 1; i < names.size(); ++i)
-        if (ReadLock(m_directory + "/LCK.." + names[i], holder) == LockState::Live)
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const std::string alias = m_directory + "/LCK.." + names[i];
+        const LockState state = ReadLock(alias, holder);
+        if (state == LockState::Live)
             return false;
+        if (state == LockState::Stale)
+            ::unlink(alias.c_str());
+    }
 
     const std::string path = m_directory + "/LCK.." + names.front();
     char text[16];

@@ -1,6 +1,7 @@
 // quelvar-cli upload run as a separate process against the substitute module, on loopback
 // UDP and on a pseudo-terminal, with short time-outs.
 
+#include "BackgroundProcess.h"
 #include "ChildProcess.h"
 #include "FaultList.h"
 #include "FileImage.h"
@@ -25,6 +26,7 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -572,6 +574,37 @@ TEST(CliUploadHintTest, APortWithoutAccessPointsToTheDialoutGroup) {
     ExpectOneLine(result.err);
     EXPECT_NE(result.err.find(std::strerror(EACCES)), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("dialout"), std::string::npos) << result.err;
+}
+
+// Exclusive access as a user without privileges sees it: the holder is a program of the
+// same user that opened the port with no lock of any kind, as a shell's `exec 3<>` does.
+TEST(CliUploadHintTest, APortThatAnotherProgramHasOpenIsRefusedByNameUntilItGoes) {
+    if (!CanPlayAnUnprivilegedUser())
+        GTEST_SKIP() << "needs root and setpriv to play an unprivileged user";
+    Bench bench(Link::Serial);
+    ASSERT_EQ(::chmod(bench.SlavePath().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(bench.Dir().Path().c_str(), 0755), 0); // the firmware file, for the user
+    auto holder = std::make_unique<test::BackgroundProcess>(
+        AsNobody({"/bin/sh", "-c", "exec 3<>\"$0\"; echo ready; exec sleep 60", bench.SlavePath()}),
+        (bench.Dir().Path() / "holder.log").string());
+    ASSERT_TRUE(holder->WaitForLog("ready", 5000)) << holder->Log();
+
+    ProcessResult result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("Bootloader hook wait error: Can not open port COM1..."),
+              std::string::npos)
+        << result.out;
+    ExpectOneLine(result.err);
+    EXPECT_NE(result.err.find("another program holds the port: sleep (pid " +
+                              std::to_string(holder->Pid()) + ")"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(bench.RequestCount(), 0u);
+
+    holder.reset();
+    result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
 }
 
 TEST(CliUploadHintTest, ALocalPortHeldByAnotherProgramIsNamedAfterTheSocketError) {

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "UdpTestClient.h"
 #include "posix/UniqueFd.h"
+#include "seriallink/PortUse.h"
 
 #include <cerrno>
 #include <chrono>
@@ -232,6 +233,8 @@ TEST_P(ModuleSimSerialProgramTest, ServesTheLinePrintsEachEventAndStopsCleanlyOn
         << *serving;
     EXPECT_EQ(std::filesystem::read_symlink(link), SlavePathOf(*serving));
     EXPECT_TRUE(program.WaitForLine("fault 1:nak:A").has_value());
+    // The far end of the line, not a program on this computer that holds the port.
+    EXPECT_FALSE(FindPortUsers({SlavePathOf(*serving)}).front().has_value());
 
     test::PtyTestClient client(link.string());
     ASSERT_TRUE(client.Open());
@@ -240,6 +243,8 @@ TEST_P(ModuleSimSerialProgramTest, ServesTheLinePrintsEachEventAndStopsCleanlyOn
     client.Close();
     EXPECT_TRUE(program.WaitForLine("-> hook #").has_value());
     EXPECT_TRUE(program.WaitForLine("<- hook answered: ACK").has_value());
+    EXPECT_FALSE(FindPortUsers({SlavePathOf(*serving)}).front().has_value())
+        << "nor while the loader has the port closed";
 
     EXPECT_EQ(client.Exchange(test::Frame("S0030000FC"), 1, 2000ms).bytes, "\x06");
     EXPECT_EQ(program.ReadLine(2000ms), "<- header (record #0): S0030000FC");

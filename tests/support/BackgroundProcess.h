@@ -16,6 +16,7 @@ public:
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     bool Running() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
     // Waits up to `timeoutMs` for `text` to appear in the log.
     bool WaitForLog(const std::string& text, int timeoutMs) const;

@@ -112,8 +112,8 @@ public:
         if (m_link == Link::Network) {
             m_portHolder = std::make_unique<test::UdpTestClient>("0.0.0.0", network.localPort);
         } else {
-            m_comHolder = UniqueFd(
-                ::open(m_serial->GetSlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+            m_comHolder =
+                UniqueFd(::open(m_serial->GetSlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
             ASSERT_TRUE(m_comHolder.IsValid());
             ASSERT_EQ(::flock(m_comHolder.Get(), LOCK_EX | LOCK_NB), 0);
         }
@@ -612,6 +612,22 @@ INSTANTIATE_TEST_SUITE_P(Links, UploadSuccessTest, testing::Values(Link::Network
                          [](const testing::TestParamInfo<Link>& info) {
                              return std::string(info.param == Link::Network ? "Network" : "Serial");
                          });
+
+// COM3 comes to stand for another device after the hook (an adapter plugged in): the run
+// goes on with the device it started on.
+TEST(UploadComPortTest, ARunKeepsItsDeviceWhenTheComNameMovesOn) {
+    Bench bench(Link::Serial, {});
+    modulesim::SerialModuleConfig config;
+    config.hookIntervalMs = 20;
+    modulesim::SerialModule plugged(config);
+    std::string error;
+    ASSERT_TRUE(plugged.Start(error)) << error;
+    bench.host.onStatus["Flash buffer erase..."] = [&] { Bench::PinCom3(plugged.GetSlavePath()); };
+    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(plugged.GetRequestCount(), 0u);
+    EXPECT_FALSE(plugged.IsHookAnswered());
+}
 
 TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords) {
     Bench bench(Link::Network, {});

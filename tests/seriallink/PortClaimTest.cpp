@@ -1,0 +1,235 @@
+// Who else uses a serial port: programs that have it open without any lock, lock files of
+// terminal programs (live, stale, unreadable), our own lock file, and the device a COM
+// name stands for during one run.
+
+#include "BackgroundProcess.h"
+#include "PtyPeer.h"
+#include "TempDir.h"
+#include "seriallink/ComPortRun.h"
+#include "seriallink/PortCom.h"
+#include "seriallink/PortUse.h"
+#include "seriallink/UucpLock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quelvar {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string LockPath(const std::string& device) {
+    return std::string(kUucpLockDirectory) + "/LCK.." + FileName(device);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string PidText(pid_t pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    return text;
+}
+
+// A process id that no process has any more.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A lock file written by the test, as a terminal program would leave it; removed at the end.
+class PlantedLock {
+public:
+    PlantedLock(std::string path, const std::string& text) : m_path(std::move(path)) {
+        std::ofstream(m_path) << text;
+    }
+    ~PlantedLock() { ::unlink(m_path.c_str()); }
+    PlantedLock(const PlantedLock&) = delete;
+    PlantedLock& operator=(const PlantedLock&) = delete;
+
+private:
+    std::string m_path;
+};
+
+class PortClaimTest : public testing::Test {
+protected:
+    void SetUp() override {
+        struct stat directory {};
+        if (::stat(kUucpLockDirectory, &directory) != 0 || ::access(kUucpLockDirectory, W_OK) != 0)
+            GTEST_SKIP() << kUucpLockDirectory << " cannot be written here";
+    }
+
+    // A program that holds the line open, with no lock of any kind.
+    std::unique_ptr<test::BackgroundProcess> HoldOpen(const std::string& path) {
+        auto holder = std::make_unique<test::BackgroundProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", "exec 3<>\"$0\"; echo ready; exec sleep 60",
+                                     path},
+            (m_dir.Path() / "holder.log").string());
+        EXPECT_TRUE(holder->WaitForLog("ready", 5000)) << holder->Log();
+        return holder;
+    }
+
+    test::TempDir m_dir;
+    test::PtyPeer m_line;
+    test::PinnedComPort m_com1{1, m_line.SlavePath()};
+};
+
+TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGoes) {
+    auto holder = HoldOpen(m_line.SlavePath());
+    CPortCom port;
+    EXPECT_FALSE(port.Open(0, 100));
+    const PortOpenFailure& failure = CPortCom::LastOpenFailure();
+    EXPECT_EQ(failure.error, EBUSY);
+    EXPECT_EQ(failure.device, m_line.SlavePath());
+    ASSERT_TRUE(failure.holder.has_value());
+    EXPECT_EQ(failure.holder->pid, holder->Pid());
+    EXPECT_EQ(failure.holder->command, "sleep");
+    EXPECT_EQ(failure.holder->lockFile, "");
+    EXPECT_EQ(::access(LockPath(m_line.SlavePath()).c_str(), F_OK), -1)
+        << "a refused open leaves no lock file behind";
+
+    holder.reset(); // the program ends
+    ASSERT_TRUE(port.Open(0, 100)) << "free again once the holder is gone";
+    EXPECT_EQ(CPortCom::LastOpenError(), 0);
+    port.Close();
+}
+
+TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
+    test::BackgroundProcess sleeper({"/bin/sleep", "60"}, (m_dir.Path() / "sleep.log").string());
+    ASSERT_TRUE(sleeper.Running());
+    // The device reached through a link, as a pinned port often is: a terminal program
+    // may have locked it under either name.
+    const std::string link = (m_dir.Path() / "ttyLINK").string();
+    ASSERT_EQ(::symlink(m_line.SlavePath().c_str(), link.c_str()), 0);
+    const test::PinnedComPort com2(2, link);
+
+    const struct {
+        const char* name;
+        std::string lockName; // the device path the lock file is named after
+        std::string content;
+        bool refused;
+        pid_t holderPid;
+    } rows[] = {
+        {"live, real name", m_line.SlavePath(), PidText(sleeper.Pid()), true, sleeper.Pid()},
+        {"live, link name", link, PidText(sleeper.Pid()), true, sleeper.Pid()},
+        {"live, without the padding", m_line.SlavePath(),
+         std::to_string(sleeper.Pid()) + "\n", true, sleeper.Pid()},
+        {"names no process", m_line.SlavePath(), "", true, 0},
+        {"stale", m_line.SlavePath(), PidText(DeadPid()), false, 0},
+        {"stale, link name", link, PidText(DeadPid()), false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PlantedLock lock(LockPath(row.lockName), row.content);
+        CPortCom port;
+        const bool opened = port.Open(1, 100);
+        EXPECT_EQ(opened, !row.refused);
+        if (row.refused) {
+            const PortOpenFailure& failure = CPortCom::LastOpenFailure();
+            EXPECT_EQ(failure.error, EBUSY);
+            ASSERT_TRUE(failure.holder.has_value());
+            EXPECT_EQ(failure.holder->pid, row.holderPid);
+            EXPECT_EQ(failure.holder->lockFile, LockPath(row.lockName));
+            if (row.holderPid != 0) {
+                EXPECT_EQ(failure.holder->command, "sleep");
+            }
+            EXPECT_EQ(ReadText(LockPath(row.lockName)), row.content) << "another's lock stays";
+        } else {
+            // The stale lock is gone, and ours is under the device's real name.
+            EXPECT_EQ(ReadText(LockPath(m_line.SlavePath())), PidText(::getpid()));
+            if (row.lockName != m_line.SlavePath()) {
+                EXPECT_EQ(::access(LockPath(row.lockName).c_str(), F_OK), -1);
+            }
+            port.Close();
+        }
+        EXPECT_NE(ReadText(LockPath(m_line.SlavePath())), PidText(::getpid()))
+            << "our lock file goes with the port";
+    }
+}
+
+TEST_F(PortClaimTest, ARunHoldsItsLockFileFromTheFirstOpenToItsEnd) {
+    const std::string lock = LockPath(m_line.SlavePath());
+    {
+        const ComPortRun run;
+        EXPECT_EQ(::access(lock.c_str(), F_OK), -1) << "nothing before the first open";
+        for (int step = 0; step < 3; ++step) {
+            CPortCom port;
+            ASSERT_TRUE(port.Open(0, 100));
+            port.Close();
+            EXPECT_EQ(ReadText(lock), PidText(::getpid())) << "between the opens too";
+        }
+        // Other programs see the run as the port's user.
+        EXPECT_FALSE(UucpLock().FindHolder(m_line.SlavePath()).has_value())
+            << "not a holder to this process itself";
+    }
+    EXPECT_EQ(::access(lock.c_str(), F_OK), -1) << "removed when the run ends";
+}
+
+TEST_F(PortClaimTest, PortUsersNameTheLockHolderAndTheOpenHolder) {
+    test::PtyPeer other;
+    test::PtyPeer unused;
+    test::BackgroundProcess sleeper({"/bin/sleep", "60"}, (m_dir.Path() / "sleep.log").string());
+    const PlantedLock lock(LockPath(other.SlavePath()), PidText(sleeper.Pid()));
+    auto holder = HoldOpen(m_line.SlavePath());
+
+    const std::vector<std::optional<PortHolder>> users =
+        FindPortUsers({m_line.SlavePath(), other.SlavePath(), unused.SlavePath(), "/dev/null-x"});
+    ASSERT_EQ(users.size(), 4u);
+    ASSERT_TRUE(users[0].has_value());
+    EXPECT_EQ(users[0]->pid, holder->Pid());
+    ASSERT_TRUE(users[1].has_value());
+    EXPECT_EQ(users[1]->pid, sleeper.Pid());
+    EXPECT_EQ(DescribeHolder(*users[1]), "sleep (pid " + std::to_string(sleeper.Pid()) + ")");
+    EXPECT_FALSE(users[2].has_value());
+    EXPECT_FALSE(users[3].has_value());
+}
+
+TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
+    test::PtyPeer plugged; // an adapter plugged in during the run takes over the name
+    std::uint8_t byte = 0;
+    {
+        const ComPortRun run;
+        CPortCom port;
+        ASSERT_TRUE(port.Open(0, 100));
+        port.Close();
+        const test::PinnedComPort moved(1, plugged.SlavePath());
+        ASSERT_TRUE(port.Open(0, 100));
+        EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
+        port.WriteByte(0x06);
+        port.Close();
+        EXPECT_TRUE(m_line.ReadByte(byte, 1s)) << "the run's device";
+        EXPECT_FALSE(plugged.ReadByte(byte, 50ms)) << "not the device plugged in meanwhile";
+
+        m_line.Vanish(); // unplugged: the run's next open fails, and does not move either
+        EXPECT_FALSE(port.Open(0, 100));
+        EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
+    }
+    // The next run (here: an open outside any run) resolves the name again.
+    const test::PinnedComPort moved(1, plugged.SlavePath());
+    CPortCom port;
+    ASSERT_TRUE(port.Open(0, 100));
+    port.WriteByte(0x06);
+    port.Close();
+    EXPECT_TRUE(plugged.ReadByte(byte, 1s));
+}
+
+} // namespace
+} // namespace quelvar
