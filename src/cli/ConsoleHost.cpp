@@ -23,6 +23,17 @@ std::string WithLineFeeds(std::string_view text) {
 
 } // namespace
 
+void ConsoleHost::LockWindow() {
+    std::string steps;
+    for (const UploadStep step : kStepIconRow)
+        steps += std::string(steps.empty() ? "" : ", ") + StepLabel(step);
+    Print("Steps pending: " + steps + "\n");
+}
+
+void ConsoleHost::SetStepIcon(UploadStep step, StepState state) {
+    Print(std::string("Step ") + StepLabel(step) + ": " + StepStateName(state) + "\n");
+}
+
 void ConsoleHost::UnlockWindow() {
     if (m_progress != nullptr)
         m_progress->Hide();
@@ -62,8 +73,10 @@ void ConsoleHost::OnEndLine() {
     Print("\n");
 }
 
-void ConsoleHost::PrintMessage(const std::string& text, const std::string& caption, MessageKind) {
-    Print(caption + ": " + WithLineFeeds(text) + "\n");
+void ConsoleHost::PrintMessage(const std::string& text, const std::string& caption,
+                               MessageKind kind) {
+    const char* prefix = kind == MessageKind::Error ? "Error: " : "Information: ";
+    Print(prefix + caption + ": " + WithLineFeeds(text) + "\n");
 }
 
 void ConsoleHost::Print(const std::string& lines) {

@@ -8,18 +8,20 @@
 
 namespace quelvar::cli {
 
-// The upload host for a person at a console. On `out`: each log line as the log panel
-// shows it, "Status: TEXT" for each status change, and the message as "Caption: text", one
-// line each (CR LF inside a text starts a new line). The progress goes to `progress` when
-// there is one (a terminal); the icons, having the log lines beside them, are not shown.
+// The upload host for a person at a console. On `out`, one line each, in the order the
+// run makes them: each log line as the log panel shows it, "Status: TEXT" for each status
+// change, "Steps pending: Link test, Erased, ..." when the run starts (the window sets
+// every icon to pending), "Step Erased: done" (or failed) for each icon, and the message
+// as "Error: Caption: text" or "Information: Caption: text" (CR LF inside a text starts a
+// new line). The progress goes to `progress` when there is one (a terminal).
 class ConsoleHost final : public ConsoleHostBase {
 public:
     ConsoleHost(UploadTarget target, std::FILE* out, TerminalProgress* progress)
         : ConsoleHostBase(std::move(target)), m_out(out), m_progress(progress) {}
 
-    void LockWindow() override {}
+    void LockWindow() override;
     void UnlockWindow() override;
-    void SetStepIcon(UploadStep, StepState) override {}
+    void SetStepIcon(UploadStep step, StepState state) override;
     void SetStatusText(const std::string& text) override;
     void StartBusyProgress() override;
     void StopBusyProgress() override;

@@ -12,23 +12,11 @@ using namespace std::chrono_literals;
 
 constexpr auto kPositionFlushInterval = 50ms;
 
-const char* StateName(StepState state) {
-    switch (state) {
-    case STEP_PENDING:
-        return "pending";
-    case STEP_DONE:
-        return "done";
-    case STEP_FAILED:
-        return "failed";
-    }
-    return "";
-}
-
 std::string StepObject(UploadStep step, StepState state) {
     std::string object = R"({"event":"step","step":)";
     AppendJsonString(object, StepLabel(step));
     object += R"(,"state":")";
-    object += StateName(state);
+    object += StepStateName(state);
     object += "\"}";
     return object;
 }
@@ -46,7 +34,7 @@ void JsonHost::Result(int code) {
 
 void JsonHost::LockWindow() {
     // The window shows every icon pending, in the order of its row of icons.
-    for (const UploadStep step : {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND, STEP_FLASH})
+    for (const UploadStep step : kStepIconRow)
         Emit(StepObject(step, STEP_PENDING));
     Emit(R"({"event":"lock"})");
 }
@@ -79,7 +67,7 @@ void JsonHost::OnLogLine(const std::string& line, std::size_t stampLength) {
 
 void JsonHost::PrintMessage(const std::string& text, const std::string& caption, MessageKind kind) {
     std::string object = R"({"event":"message","kind":")";
-    object += kind == MessageKind::Error ? "error" : "information";
+    object += MessageKindName(kind);
     object += R"(","caption":)";
     AppendJsonString(object, caption);
     object += R"(,"text":)";

@@ -170,7 +170,7 @@ void CQuelvarDlg::OnInitDialog() {
 
     for (const StepState state : {STEP_PENDING, STEP_DONE, STEP_FAILED})
         m_statePixmaps[state] = PicturePixmap(StepStatePicture(state), 32, devicePixelRatioF());
-    for (const UploadStep step : {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND, STEP_FLASH})
+    for (const UploadStep step : kStepIconRow)
         ShowStepState(step, STEP_PENDING);
 
     m_pLogger = std::make_unique<CLogger>(m_logPanel);

@@ -49,7 +49,7 @@ int CQuelvarDlg::GetComPortIndex() {
 
 void CQuelvarDlg::LockWindow() {
     CallOnUiThread(this, [this] {
-        for (const UploadStep step : {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND, STEP_FLASH})
+        for (const UploadStep step : kStepIconRow)
             ShowStepState(step, STEP_PENDING);
         for (QWidget* control : LockedControls())
             control->setEnabled(false);

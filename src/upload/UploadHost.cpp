@@ -18,4 +18,20 @@ const char* StepLabel(UploadStep step) {
     return "";
 }
 
+const char* StepStateName(StepState state) {
+    switch (state) {
+    case STEP_PENDING:
+        return "pending";
+    case STEP_DONE:
+        return "done";
+    case STEP_FAILED:
+        return "failed";
+    }
+    return "";
+}
+
+const char* MessageKindName(MessageKind kind) {
+    return kind == MessageKind::Error ? "error" : "information";
+}
+
 } // namespace quelvar

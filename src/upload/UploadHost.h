@@ -16,8 +16,19 @@ enum StepState { STEP_PENDING, STEP_DONE, STEP_FAILED };
 // "Flashed".
 const char* StepLabel(UploadStep step);
 
+// The steps in the order of the window's row of icons, which is also the order in which
+// locking the window shows them pending.
+inline constexpr UploadStep kStepIconRow[] = {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND,
+                                              STEP_FLASH};
+
+// "pending", "done", "failed".
+const char* StepStateName(StepState state);
+
 // The icon of a message box.
 enum class MessageKind { Error, Information };
+
+// "error", "information".
+const char* MessageKindName(MessageKind kind);
 
 // Everything an upload run reads from its front end and reports to it: the window, the
 // console, or a test. The run calls these on its worker thread; a front end whose widgets

@@ -143,20 +143,26 @@ std::vector<std::string> HumanLines(const std::string& out) {
 std::vector<std::string> SuccessLines(Link link) {
     const bool net = link == Link::Network;
     return {
+        "Steps pending: Link test, Erased, Local check, Received, Flashed",
         "<stamp>Start loading firmware",
         net ? "Status: Test Link..." : "Status: Wait for bootloader hook...",
+        "Step Link test: done",
         net ? "<stamp>Link test -> OK" : "<stamp>Bootloader hook -> OK",
         "Status: Check firmware file...",
+        "Step Local check: done",
         "<stamp>Local firmware check -> OK",
         "Status: Flash buffer erase...",
+        "Step Erased: done",
         "<stamp>Erase -> OK",
         "Status: Send firmware...",
+        "Step Received: done",
         "<stamp>Firmware sending -> OK",
         net ? "Status: Flash firmware and restart..." : "Status: Flash firmware...",
+        "Step Flashed: done",
         "<stamp>Firmware flashing -> OK",
         "Status: Firmware loaded...",
         "<stamp>Firmware loading succeed",
-        "Success: Firmware loading succeed",
+        "Information: Success: Firmware loading succeed",
     };
 }
 
@@ -198,45 +204,46 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
          Link::Network,
          {"erase:nak:E"},
          {},
-         {"Status: Flash buffer erase error...",
+         {"Step Erased: failed", "Status: Flash buffer erase error...",
           "<stamp>Flash buffer erase -> Can not erase flash buffer",
-          "<stamp>Firmware loading fails", "Flash buffer erase error: Can not erase flash buffer"}},
+          "<stamp>Firmware loading fails",
+          "Error: Flash buffer erase error: Can not erase flash buffer"}},
         {"message before the failure line",
          Link::Network,
          {"1:nak:W"},
          {},
-         {"Status: Firmware sending error...",
+         {"Step Received: failed", "Status: Firmware sending error...",
           "<stamp>Firmware sending -> Can not write record #1 (" + kD1 + ") into flash buffer",
-          "Firmware sending error: Can not write record #1 (" + kD1 + ") into flash buffer",
+          "Error: Firmware sending error: Can not write record #1 (" + kD1 + ") into flash buffer",
           "<stamp>Firmware loading fails"}},
         {"message of two lines",
          Link::Network,
          {},
          "255.255.255.255",
-         {"Status: Network error...", "<stamp>Link test -> Specified address is broadcast",
-          "<stamp>Firmware loading fails",
-          "Network error: The IP address 255.255.255.255 is a broadcast IP address.",
+         {"Step Link test: failed", "Status: Network error...",
+          "<stamp>Link test -> Specified address is broadcast", "<stamp>Firmware loading fails",
+          "Error: Network error: The IP address 255.255.255.255 is a broadcast IP address.",
           "You must specify the IP address of the module to flash."}},
         {"address as the window writes it",
          Link::Network,
          {"test:silence"},
          "127.000.0.01",
          {"<stamp>Link test -> Can not join 127.0.0.1", "<stamp>Firmware loading fails",
-          "Link test error: Can not join 127.0.0.1"}},
+          "Error: Link test error: Can not join 127.0.0.1"}},
         {"no hook",
          Link::Serial,
          {"test:silence"},
          {},
-         {"Status: Bootloader hook not received...",
+         {"Step Link test: failed", "Status: Bootloader hook not received...",
           "<stamp>Bootloader hook -> Bootloader hook not received...",
           "<stamp>Firmware loading fails",
-          "Bootloader hook wait error: Bootloader hook not received..."}},
+          "Error: Bootloader hook wait error: Bootloader hook not received..."}},
         {"record outside the flash buffer",
          Link::Serial,
          {"3:nak:A"},
          {},
          {"<stamp>Firmware sending -> Record #3 (" + kD3 + ") does not fit into flash buffer",
-          "Firmware sending error: Record #3 (" + kD3 + ") does not fit into flash buffer",
+          "Error: Firmware sending error: Record #3 (" + kD3 + ") does not fit into flash buffer",
           "<stamp>Firmware loading fails"}},
         {"not flashed",
          Link::Serial,
@@ -244,7 +251,7 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
          {},
          {"<stamp>Firmware flashing -> Firmware has not been flashed",
           "<stamp>Firmware loading fails",
-          "Firmware flashing error: Firmware has not been flashed"}},
+          "Error: Firmware flashing error: Firmware has not been flashed"}},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -259,7 +266,9 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
                       lines.end() - static_cast<std::ptrdiff_t>(row.lastLines.size()), lines.end()),
                   row.lastLines)
             << result.out;
-        EXPECT_EQ(lines.front(), "<stamp>Start loading firmware");
+        EXPECT_EQ(lines.front(),
+                  "Steps pending: Link test, Erased, Local check, Received, Flashed");
+        EXPECT_EQ(lines[1], "<stamp>Start loading firmware");
     }
 }
 
@@ -531,7 +540,7 @@ TEST(CliUploadHintTest, APortAnotherProgramHoldsIsNamedBusy) {
     const ProcessResult result = bench.Upload();
     ::close(holder);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("Bootloader hook wait error: Can not open port COM1..."),
+    EXPECT_NE(result.out.find("Error: Bootloader hook wait error: Can not open port COM1..."),
               std::string::npos)
         << result.out;
     ExpectOneLine(result.err);
@@ -568,7 +577,7 @@ TEST(CliUploadHintTest, APortWithoutAccessPointsToTheDialoutGroup) {
     Bench bench(Link::Serial); // the slave belongs to root, mode 0620
     const ProcessResult result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("Bootloader hook wait error: Can not open port COM1..."),
+    EXPECT_NE(result.out.find("Error: Bootloader hook wait error: Can not open port COM1..."),
               std::string::npos)
         << result.out;
     ExpectOneLine(result.err);
@@ -591,7 +600,7 @@ TEST(CliUploadHintTest, APortThatAnotherProgramHasOpenIsRefusedByNameUntilItGoes
 
     ProcessResult result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("Bootloader hook wait error: Can not open port COM1..."),
+    EXPECT_NE(result.out.find("Error: Bootloader hook wait error: Can not open port COM1..."),
               std::string::npos)
         << result.out;
     ExpectOneLine(result.err);
@@ -612,7 +621,8 @@ TEST(CliUploadHintTest, ALocalPortHeldByAnotherProgramIsNamedAfterTheSocketError
     const test::UdpTestClient holder("0.0.0.0", bench.localPort);
     const ProcessResult result = bench.Upload();
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(HumanLines(result.out).back() == "Link test error: Socket error") << result.out;
+    EXPECT_TRUE(HumanLines(result.out).back() == "Error: Link test error: Socket error")
+        << result.out;
     ExpectOneLine(result.err);
     EXPECT_NE(result.err.find("UDP port " + std::to_string(bench.localPort) +
                               " is held by another program"),
@@ -625,7 +635,8 @@ TEST(CliUploadHintTest, ASocketErrorThatIsNotTheLocalPortGetsNoHint) {
     Bench bench(Link::Network);
     const ProcessResult result = bench.Upload(bench.LinkArgs("0.0.0.0"));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(HumanLines(result.out).back() == "Link test error: Socket error") << result.out;
+    EXPECT_TRUE(HumanLines(result.out).back() == "Error: Link test error: Socket error")
+        << result.out;
     EXPECT_EQ(result.err, "");
 }
 
@@ -646,7 +657,7 @@ TEST(CliUploadHintTest, PortElevenWithoutThePrivilegePointsToCapNetBindService) 
         const ProcessResult result = test::RunProcess(AsNobody(bench.Command(args)));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.out.find(json ? R"("caption":"Link test error","text":"Socket error")"
-                                       : "Link test error: Socket error"),
+                                       : "Error: Link test error: Socket error"),
                   std::string::npos)
             << result.out;
         EXPECT_EQ(result.out.find("cap_net_bind_service"), std::string::npos);
