@@ -6,12 +6,16 @@
 #include "upload/StepFailures.h"
 #include "upload/UploadRun.h"
 
+#include <optional>
+
 namespace quelvar {
 
 int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& settings) {
     UploadRun run(host, logger);
-    // One device and one claim on it for the whole run, whatever the steps open.
-    const ComPortRun comPorts;
+    // One device and one claim on it for the whole run, whatever the steps open; let go
+    // before the outcome is shown, so that the port is free while the user reads it.
+    std::optional<ComPortRun> comPorts(std::in_place);
+    run.ReleaseBeforeReport([&comPorts] { comPorts.reset(); });
     run.Begin();
 
     // The port is read anew for every step, as the window's list is.

@@ -1,5 +1,7 @@
 #include "upload/UploadRun.h"
 
+#include <utility>
+
 namespace quelvar {
 
 void UploadRun::Begin() {
@@ -14,7 +16,13 @@ void UploadRun::StepDone(UploadStep step, const std::string& okLine) {
     m_logger.AddLine(okLine);
 }
 
+void UploadRun::Release() {
+    if (m_release)
+        std::exchange(m_release, nullptr)();
+}
+
 int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
+    Release();
     if (step != STEP_SEND)
         m_host.StopBusyProgress();
     m_host.SetStepIcon(step, STEP_FAILED);
@@ -32,6 +40,7 @@ int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
 }
 
 int UploadRun::Succeeded() {
+    Release();
     m_host.SetStatusText("Firmware loaded...");
     m_logger.AddLine("Firmware loading succeed");
     m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);

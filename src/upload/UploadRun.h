@@ -3,6 +3,7 @@
 #include "upload/Logger.h"
 #include "upload/UploadHost.h"
 
+#include <functional>
 #include <string>
 
 namespace quelvar {
@@ -32,6 +33,10 @@ public:
     // Locks the host, starts a new paragraph of the log, makes the bar busy.
     void Begin();
 
+    // Called once, before the run's last report (a step's failure or the success): what
+    // the run still holds of its link is let go before the user is shown the outcome.
+    void ReleaseBeforeReport(std::function<void()> release) { m_release = std::move(release); }
+
     void Log(const std::string& line) { m_logger.AddLine(line); }
 
     // The step's icon to done and its OK line.
@@ -45,8 +50,11 @@ public:
     int Succeeded();
 
 private:
+    void Release();
+
     IUploadHost& m_host;
     CLogger& m_logger;
+    std::function<void()> m_release;
 };
 
 } // namespace quelvar

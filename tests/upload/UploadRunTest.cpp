@@ -12,16 +12,19 @@
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 #include "posix/UniqueFd.h"
+#include "seriallink/UucpLock.h"
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace quelvar {
 namespace {
@@ -141,6 +144,7 @@ public:
         return m_udp ? m_udp->GetFlashedImage() : m_serial->GetFlashedImage();
     }
     modulesim::UdpModule& Udp() { return *m_udp; }
+    std::string SlavePath() const { return m_serial->GetSlavePath(); }
 
     const test::TempDir& Dir() const { return m_dir; }
 
@@ -627,6 +631,39 @@ TEST(UploadComPortTest, ARunKeepsItsDeviceWhenTheComNameMovesOn) {
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
     EXPECT_EQ(plugged.GetRequestCount(), 0u);
     EXPECT_FALSE(plugged.IsHookAnswered());
+}
+
+// Terminal programs see the port in use while the run works with it, and free while the
+// user reads the outcome.
+TEST(UploadComPortTest, TheRunHoldsThePortsLockFileUntilItsOutcomeIsShown) {
+    if (::access(kUucpLockDirectory, W_OK) != 0)
+        GTEST_SKIP() << kUucpLockDirectory << " cannot be written here";
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed run" : "successful run");
+        Bench bench(Link::Serial,
+                    fails ? std::vector<std::string>{"2:nak:W"} : std::vector<std::string>{});
+        const std::string slave = bench.SlavePath();
+        const std::string lock =
+            std::string(kUucpLockDirectory) + "/LCK.." + slave.substr(slave.rfind('/') + 1);
+        std::vector<std::string> seen;
+        const auto look = [&](const std::string& when) {
+            std::ifstream file(lock);
+            std::string pid;
+            file >> pid;
+            seen.push_back(when + ": " + (file ? pid : "none"));
+        };
+        bench.host.onStatus["Check firmware file..."] = [&] { look("check"); };
+        bench.host.onStatus["Flash firmware..."] = [&] { look("flash"); };
+        bench.host.onStatus[fails ? "Firmware sending error..." : "Firmware loaded..."] = [&] {
+            look("outcome");
+        };
+        bench.Run();
+        const std::string self = std::to_string(::getpid());
+        std::vector<std::string> expected = {"check: " + self, "flash: " + self, "outcome: none"};
+        if (fails)
+            expected.erase(expected.begin() + 1);
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords) {
