@@ -6,6 +6,7 @@
 
 #include "module-sim/SerialModule.h"
 #include "seriallink/ComPortRun.h"
+#include "seriallink/PortCom.h"
 #include "seriallink/SerialBootloader.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,33 @@ void BM_SerialSendRecord(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SerialSendRecord)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// A run's first open of its port, once per run: the name resolved, the lock file taken,
+// every process's open files looked through for another holder; then the port closed and
+// the run ended (the lock file removed). Wall time: the scan waits on the kernel.
+void BM_FirstOpenOfARun(benchmark::State& state) {
+    modulesim::SerialModuleConfig config;
+    config.sendHook = false;
+    modulesim::SerialModule module(config);
+    std::string error;
+    if (!module.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
+    for (auto _ : state) {
+        const ComPortRun run;
+        CPortCom port;
+        if (!port.Open(0, 1000)) {
+            state.SkipWithError("the port did not open");
+            break;
+        }
+        port.Close();
+    }
+    ::unsetenv("QUELVAR_COM1");
+}
+
+BENCHMARK(BM_FirstOpenOfARun)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 } // namespace quelvar
