@@ -21,17 +21,39 @@ namespace {
 const std::string kRecord =
     "S32700001000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202197";
 
-void BM_SerialSendRecord(benchmark::State& state) {
-    modulesim::SerialModuleConfig config;
-    config.sendHook = false;
-    config.keepRequestLog = false;
-    modulesim::SerialModule module(config);
-    std::string error;
-    if (!module.Start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
+// The substitute module without its hook, started, on COM1 while it lives.
+class ModuleOnCom1 {
+public:
+    ModuleOnCom1() : m_module(Quiet()) {}
+    ~ModuleOnCom1() { ::unsetenv("QUELVAR_COM1"); }
+    ModuleOnCom1(const ModuleOnCom1&) = delete;
+    ModuleOnCom1& operator=(const ModuleOnCom1&) = delete;
+
+    bool Start(benchmark::State& state) {
+        std::string error;
+        if (!m_module.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        ::setenv("QUELVAR_COM1", m_module.GetSlavePath().c_str(), 1);
+        return true;
     }
-    ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
+
+private:
+    static modulesim::SerialModuleConfig Quiet() {
+        modulesim::SerialModuleConfig config;
+        config.sendHook = false;
+        config.keepRequestLog = false;
+        return config;
+    }
+
+    modulesim::SerialModule m_module;
+};
+
+void BM_SerialSendRecord(benchmark::State& state) {
+    ModuleOnCom1 module;
+    if (!module.Start(state))
+        return;
     const ComPortRun run; // as in an upload: the port is claimed at the first open only
     if (SerialSendRecord(0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
         state.SkipWithError("the module did not take the header");
@@ -43,7 +65,6 @@ void BM_SerialSendRecord(benchmark::State& state) {
             break;
         }
     }
-    ::unsetenv("QUELVAR_COM1");
     state.SetItemsProcessed(state.iterations());
     state.counters["frame_bytes"] = static_cast<double>(kRecord.size() + 2);
 }
@@ -54,15 +75,9 @@ BENCHMARK(BM_SerialSendRecord)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 // every process's open files looked through for another holder; then the port closed and
 // the run ended (the lock file removed). Wall time: the scan waits on the kernel.
 void BM_FirstOpenOfARun(benchmark::State& state) {
-    modulesim::SerialModuleConfig config;
-    config.sendHook = false;
-    modulesim::SerialModule module(config);
-    std::string error;
-    if (!module.Start(error)) {
-        state.SkipWithError(error.c_str());
+    ModuleOnCom1 module;
+    if (!module.Start(state))
         return;
-    }
-    ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
     for (auto _ : state) {
         const ComPortRun run;
         CPortCom port;
@@ -72,7 +87,6 @@ void BM_FirstOpenOfARun(benchmark::State& state) {
         }
         port.Close();
     }
-    ::unsetenv("QUELVAR_COM1");
 }
 
 BENCHMARK(BM_FirstOpenOfARun)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();

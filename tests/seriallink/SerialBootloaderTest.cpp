@@ -73,13 +73,21 @@ protected:
 TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAckThatSurvivesTheClose) {
     // The answer is the last byte before the port closes; closing must not discard it.
     for (int attempt = 0; attempt < 30; ++attempt) {
+        // As a bootloader does: the hook again and again until the answer comes (a hook
+        // that comes while the port is being opened is discarded with the pending input).
+        std::string answer;
         std::thread bootloader([&] {
-            std::this_thread::sleep_for(5ms);
-            m_line.Write("\x07");
+            ASSERT_TRUE(m_line.WaitUntilOpened(5s));
+            std::uint8_t byte = 0;
+            for (int hook = 0; hook < 100 && answer.empty(); ++hook) {
+                m_line.Write("\x07");
+                if (m_line.ReadByte(byte, 5ms))
+                    answer = std::string(1, static_cast<char>(byte)) + m_line.Read(0ms, 5ms);
+            }
         });
         EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_ACK);
         bootloader.join();
-        EXPECT_EQ(m_line.Read(500ms, 5ms), "\x06") << "attempt " << attempt;
+        EXPECT_EQ(answer, "\x06") << "attempt " << attempt;
     }
 }
 
@@ -87,6 +95,7 @@ TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer
     SerialSettings settings = test::FastSerialSettings();
     settings.hookTimeoutMs = 5000;
     std::thread noise([&] {
+        ASSERT_TRUE(m_line.WaitUntilOpened(5s));
         std::this_thread::sleep_for(50ms);
         m_line.Write("\xFF\x07");
     });
@@ -187,6 +196,7 @@ TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
 
 TEST_F(SerialBootloaderTest, TheFlashingWaitSendsNothingAndTakesTheModulesReport) {
     std::thread report([&] {
+        ASSERT_TRUE(m_line.WaitUntilOpened(5s));
         std::this_thread::sleep_for(100ms);
         m_line.Write("\x15W");
     });
@@ -218,6 +228,7 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
 TEST_F(SerialBootloaderTest, AModuleThatVanishesMidTransferEndsTheStepAtOnce) {
     FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return ""; });
     std::thread unplug([&] {
+        EXPECT_TRUE(m_line.WaitUntilOpened(5s));
         std::this_thread::sleep_for(100ms);
         module.Frames();
         m_line.Vanish();

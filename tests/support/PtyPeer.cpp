@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,19 @@ PtyPeer::PtyPeer() : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_N
     ::cfmakeraw(&line);
     ::tcsetattr(m_master.Get(), TCSANOW, &line);
     m_slavePath = ::ptsname(m_master.Get());
+    m_openWatch = UniqueFd(::inotify_init1(IN_CLOEXEC));
+    if (!m_openWatch.IsValid() ||
+        ::inotify_add_watch(m_openWatch.Get(), m_slavePath.c_str(), IN_OPEN) < 0)
+        throw std::runtime_error("no watch on the pseudo-terminal's opens");
+}
+
+bool PtyPeer::WaitUntilOpened(std::chrono::milliseconds timeout) {
+    pollfd ready{m_openWatch.Get(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(timeout.count())) != 1)
+        return false;
+    // One event: a watch on a file names no file in its events.
+    inotify_event event{};
+    return ::read(m_openWatch.Get(), &event, sizeof event) == sizeof event;
 }
 
 void PtyPeer::Write(const std::string& bytes) {

@@ -25,8 +25,14 @@ public:
 
     void Vanish() { m_master.Reset(); } // the device goes away
 
+    // Waits up to `timeout` for the next open of the slave (opens are counted from the
+    // peer's making): a far end that writes only once the port is open, so that the
+    // opener's discard of pending input cannot take what it wrote.
+    bool WaitUntilOpened(std::chrono::milliseconds timeout);
+
 private:
     UniqueFd m_master;
+    UniqueFd m_openWatch;
     std::string m_slavePath;
 };
 
