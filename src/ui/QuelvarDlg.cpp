@@ -120,7 +120,7 @@ void CQuelvarDlg::CreateControls() {
 
     GroupBox(QStringLiteral("Operations"), du.Rect(7, 107, 515, 28), this);
     // One line high: of a longer status text only the first line is seen.
-    m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this, true);
+    m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this);
     m_progress = new QProgressBar(this);
     m_progress->setGeometry(du.Rect(126, 116, 389, 14));
     m_progress->setRange(0, 100);

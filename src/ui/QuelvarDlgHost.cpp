@@ -1,6 +1,7 @@
 // The main window as the host of an upload run. The run calls these on its worker thread;
 // each is carried out on the window's thread before it returns.
 #include "ui/IpAddressEdit.h"
+#include "ui/MessageBox.h"
 #include "ui/QuelvarDlg.h"
 #include "ui/UiThreadCall.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -105,11 +105,9 @@ void CQuelvarDlg::ShowMessage(const std::string& text, const std::string& captio
     CallOnUiThread(this, [&, this] {
         if (m_closing)
             return;
-        QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical
-                                                   : QMessageBox::Information,
-                        FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("runMessage"));
-        box.exec();
+        ShowMessageBox(
+            this, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+            FromUtf8(caption), FromUtf8(text), QStringLiteral("runMessage"));
     });
 }
 

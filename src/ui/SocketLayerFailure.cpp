@@ -1,15 +1,14 @@
 #include "ui/SocketLayerFailure.h"
 
+#include "ui/MessageBox.h"
+
 #include <QCoreApplication>
-#include <QMessageBox>
 
 namespace quelvar {
 
 void ShowSocketLayerFailure(QWidget* parent) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QStringLiteral("AfxSocketInit FAILED"), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("socketLayerFailure"));
-    box.exec();
+    ShowMessageBox(parent, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                   QStringLiteral("AfxSocketInit FAILED"), QStringLiteral("socketLayerFailure"));
 }
 
 } // namespace quelvar

@@ -4,11 +4,11 @@
 
 namespace quelvar {
 
-QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent, bool wrap) {
+QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(wrap);
+    label->setWordWrap(true);
     label->setGeometry(geometry);
     return label;
 }
