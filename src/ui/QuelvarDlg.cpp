@@ -55,6 +55,7 @@ CQuelvarDlg::CQuelvarDlg(const NetworkSettings& network, const SerialSettings& s
     setWindowTitle(QStringLiteral("Quelvar 1.0"));
     setAcceptDrops(true);
     CreateControls();
+    TakeFileDropsFromFields();
     OnInitDialog();
 }
 

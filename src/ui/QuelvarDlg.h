@@ -90,6 +90,10 @@ private:
     void OnCbnSelchangeMode();
     void OnBnClickedBrowse();
     void OnDropFiles(const QMimeData& dropped);
+    bool TakesDrop(const QMimeData& dragged) const;
+    void TakeFileDropsFromFields();
+    // A drag of files over a field, handled as the window's; false for other events.
+    bool FileDropOnField(QEvent* event);
     void OnBnClickedUpload();
     void OnBnClickedAbout();
     void RunUpload(int mode);

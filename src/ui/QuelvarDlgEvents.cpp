@@ -46,19 +46,47 @@ void CQuelvarDlg::OnBnClickedBrowse() {
     m_filePath->setText(chooser.selectedFiles().constFirst());
 }
 
+bool CQuelvarDlg::TakesDrop(const QMimeData& dragged) const {
+    return dragged.hasUrls() && m_filePath->isEnabled() && !IsRunActive();
+}
+
 void CQuelvarDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && m_filePath->isEnabled() && !IsRunActive())
+    if (TakesDrop(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void CQuelvarDlg::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls() && m_filePath->isEnabled() && !IsRunActive())
+    if (TakesDrop(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void CQuelvarDlg::dropEvent(QDropEvent* event) {
     OnDropFiles(*event->mimeData());
     event->acceptProposedAction();
+}
+
+void CQuelvarDlg::TakeFileDropsFromFields() {
+    // The fields would take a file manager's drag as text (its text/plain part) and insert
+    // it where it was dropped: files dropped on them go to the window instead.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+}
+
+bool CQuelvarDlg::FileDropOnField(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasUrls())
+        return false; // plain text is the field's own to take
+    if (type == QEvent::Drop)
+        dropEvent(drag);
+    else if (TakesDrop(*drag->mimeData()))
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
 }
 
 void CQuelvarDlg::OnDropFiles(const QMimeData& dropped) {
@@ -145,6 +173,8 @@ bool CQuelvarDlg::eventFilter(QObject* watched, QEvent* event) {
     // Ports come and go: the tool tip names the device the selected COM port is now.
     if (watched == m_comPorts && event->type() == QEvent::ToolTip)
         UpdateComPortToolTip();
+    if (FileDropOnField(event))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -197,6 +199,41 @@ TEST(MainWindowTest, ADropTakesTheFirstLocalPathWhateverItNames) {
         test::DropUrls(window, c.urls);
         EXPECT_EQ(window.FilePathField()->text(), c.expected) << c.name;
     }
+}
+
+// A file manager's drag offers the file as text too; the fields would insert that text
+// where it was dropped. On a field, as anywhere on the window, the file replaces the path.
+TEST(MainWindowTest, FilesDroppedOnTheFieldsReplaceThePathAsOnTheWindow) {
+    const QString typed = QStringLiteral("/home/user/fw/upper.S19");
+    const QList<QUrl> dropped = {QUrl::fromLocalFile("/home/user/examples/blink.S19"),
+                                 QUrl::fromLocalFile("/home/user/examples/other.S19")};
+    for (int target = 0; target < 3; ++target) {
+        CQuelvarDlg window;
+        ShowAndActivate(window);
+        window.FilePathField()->setText(typed);
+        QLineEdit* field = target == 0 ? window.FilePathField()
+                                       : window.IpAddressField()->Field(target == 1 ? 0 : 3);
+        // Dropped just after "/home/user/f".
+        const QPoint at(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("/home/user/f")),
+                        field->height() / 2);
+        test::DropUrls(*field, dropped, at);
+        SCOPED_TRACE(target == 0 ? "file path field" : "address part");
+        EXPECT_EQ(window.FilePathField()->text(), "/home/user/examples/blink.S19");
+        EXPECT_TRUE(window.IpAddressField()->IsBlank());
+    }
+}
+
+TEST(MainWindowTest, TextDraggedOntoThePathFieldIsEditedIn) {
+    CQuelvarDlg window;
+    ShowAndActivate(window);
+    window.FilePathField()->setText(QStringLiteral("fw.S19"));
+    QMimeData text;
+    text.setText(QStringLiteral("/home/user/"));
+    QDragEnterEvent enter(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.FilePathField(), &enter);
+    QDropEvent drop(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.FilePathField(), &drop);
+    EXPECT_EQ(window.FilePathField()->text(), "/home/user/fw.S19");
 }
 
 TEST(MainWindowTest, EscapeNeverClosesButTheCloseCommandDoesWhenIdle) {

@@ -52,8 +52,10 @@ template <typename Dialog> void WhenModalShown(std::function<void(Dialog&)> act)
 // Serves the event loop until `done` holds or `timeoutMs` has passed; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// Drops `urls` on the window as a drag from a file manager ends: it enters, then drops.
-void DropUrls(CQuelvarDlg& window, const QList<QUrl>& urls);
+// Drops `urls` on `target` (the window, or a control of it) at `at` as a drag from a file
+// manager ends: it enters, moves, then drops, offering the files as text/uri-list and as
+// text/plain, as file managers do.
+void DropUrls(QWidget& target, const QList<QUrl>& urls, const QPoint& at = QPoint(20, 20));
 
 // Shows the window and waits until it is exposed and active, so that keys reach it.
 void ShowAndActivate(CQuelvarDlg& window);

@@ -84,6 +84,7 @@ LockedView LookAtLockedWindow(CQuelvarDlg& window) {
     view.closeButtonOffered = CloseButtonOffered(window);
     const QString before = window.FilePathField()->text();
     test::DropUrls(window, {QUrl::fromLocalFile("/dropped/during/run.S19")});
+    test::DropUrls(*window.FilePathField(), {QUrl::fromLocalFile("/dropped/on/field.S19")});
     view.dropIgnored = window.FilePathField()->text() == before;
     return view;
 }
