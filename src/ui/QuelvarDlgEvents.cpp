@@ -7,9 +7,11 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +42,21 @@ void CQuelvarDlg::OnBnClickedBrowse() {
     // Qt's own chooser matches the pattern without regard to case, so firmware.s19 is
     // offered too; a desktop's native chooser might not.
     chooser.setOption(QFileDialog::DontUseNativeDialog);
-    chooser.setNameFilter(QStringLiteral("S19 Firmware Files (*.S19)"));
+    // Other names are offered too (.srec, .mot, .s37): the check decides what is firmware.
+    chooser.setNameFilters(
+        {QStringLiteral("S19 Firmware Files (*.S19)"), QStringLiteral("All files (*)")});
+    // Where the path in the field leads: the folder it names, or the folder of the file it
+    // names, with that file chosen when it is there.
+    const QFileInfo current(m_filePath->text());
+    if (!m_filePath->text().isEmpty()) {
+        if (current.isDir()) {
+            chooser.setDirectory(current.absoluteFilePath());
+        } else if (current.absoluteDir().exists()) {
+            chooser.setDirectory(current.absoluteDir());
+            if (current.isFile())
+                chooser.selectFile(current.fileName());
+        }
+    }
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     m_filePath->setText(chooser.selectedFiles().constFirst());

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -272,7 +273,7 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
         chooser.reject();
     });
     window.BrowseButton()->click();
-    EXPECT_EQ(filters, QStringList{"S19 Firmware Files (*.S19)"});
+    EXPECT_EQ(filters, (QStringList{"S19 Firmware Files (*.S19)", "All files (*)"}));
     EXPECT_EQ(window.FilePathField()->text(), "typed.S19") << "cancelled";
 
     QStringList offered;
@@ -298,6 +299,43 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
     offered.sort();
     EXPECT_EQ(offered, (QStringList{"main.S19", "spare.s19"})) << "both spellings are offered";
     EXPECT_EQ(window.FilePathField()->text(), lower);
+}
+
+TEST(MainWindowTest, BrowseStartsWhereThePathInTheFieldLeads) {
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string());
+    const QString file = QString::fromStdString(dir.WriteFile("app.srec", "S0030000FC\r\n"));
+    const QString nested = QString::fromStdString((dir.Path() / "older").string());
+    ASSERT_TRUE(QDir().mkpath(nested));
+    const struct {
+        const char* name;
+        QString field;
+        QString directory; // where the chooser opens
+        QString selected;  // the file it has chosen; empty: none
+    } cases[] = {
+        {"a file", file, folder, file},
+        {"a file not there yet", folder + "/new.S19", folder, {}},
+        {"a folder", nested, nested, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuelvarDlg window;
+        ShowAndActivate(window);
+        window.FilePathField()->setText(c.field);
+        QString directory;
+        QStringList selected;
+        test::WhenModalShown<QFileDialog>([&](QFileDialog& chooser) {
+            directory = chooser.directory().absolutePath();
+            selected = chooser.selectedFiles();
+            chooser.reject();
+        });
+        window.BrowseButton()->click();
+        EXPECT_EQ(directory, c.directory);
+        if (!c.selected.isEmpty()) {
+            EXPECT_EQ(selected, QStringList{c.selected});
+        }
+        EXPECT_EQ(window.FilePathField()->text(), c.field) << "cancelled";
+    }
 }
 
 TEST(MainWindowTest, TheAboutBoxShowsItsLinesAndEndsInEachWay) {
