@@ -1,5 +1,7 @@
 #include "cli/TerminalProgress.h"
 
+#include "upload/ProgressEstimate.h"
+
 #include <algorithm>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,15 +16,6 @@ constexpr auto kRedrawInterval = 100ms;
 constexpr std::size_t kBarWidth = 24;
 constexpr std::size_t kLabelWidth = 32;
 constexpr std::size_t kBusyMarkWidth = 3; // "<=>"
-// Below this much counting, a rate would be mostly noise.
-constexpr auto kRateAfter = 300ms;
-
-std::string MinutesSeconds(double seconds) {
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
-}
 
 } // namespace
 
@@ -110,14 +103,13 @@ std::string TerminalProgress::BarLineLocked(Clock::time_point now) const {
     const std::size_t filled = m_range == 0 ? 0 : pos * kBarWidth / m_range;
     line += std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
     line += std::to_string(pos) + "/" + std::to_string(m_range) + " records";
-    const std::chrono::duration<double> elapsed = now - m_countStart;
-    if (elapsed < kRateAfter || pos == 0) {
+    const ProgressEstimate estimate = EstimateProgress(pos, m_range, now - m_countStart);
+    if (!estimate.known) {
         line += "  -- rec/s  ETA --:--";
         return line;
     }
-    const double rate = static_cast<double>(pos) / elapsed.count();
-    line += "  " + std::to_string(static_cast<long>(rate + 0.5)) + " rec/s  ETA " +
-            MinutesSeconds(static_cast<double>(m_range - pos) / rate);
+    line += "  " + std::to_string(static_cast<long>(estimate.recordsPerSecond + 0.5)) +
+            " rec/s  ETA " + MinutesSeconds(estimate.secondsLeft);
     return line;
 }
 

@@ -127,6 +127,8 @@ void CQuelvarDlg::CreateControls() {
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    // Inside the bar, in every style: the text never takes room from it.
+    m_progress->setAlignment(Qt::AlignCenter);
 
     m_logPanel = new LogPanel(this);
     m_logPanel->setGeometry(du.Rect(7, 137, 515, 86));

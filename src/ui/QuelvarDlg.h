@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -100,6 +101,12 @@ private:
     void JoinFinishedRun();
     void UpdateComPortToolTip();
     void ShowStepState(UploadStep step, StepState state);
+    // The bar while the records are sent: the percentage and the time left in its text.
+    void ShowCounting(bool counting);
+    void ShowTimeLeft();
+    void ShowFreshPosition();
+    // Carries out an operation of the run that changes what the window shows.
+    template <typename Work> void Show(Work&& work);
     // The eight controls a run disables, in the order it disables them.
     std::array<QWidget*, 8> LockedControls() const;
     void EnableCloseCommand(bool enabled);
@@ -134,6 +141,13 @@ private:
     bool m_placed = false; // centred on the screen at the first showing
     // The bar's position, kept across the busy style as the bar itself would keep it.
     int m_barPosition = 0;
+    bool m_counting = false; // the records are being sent
+    std::chrono::steady_clock::time_point m_countStart;
+    // The latest position the run handed over; whether it has yet to go up; whether a
+    // hand-over is on its way or the bar rests after one.
+    std::atomic<int> m_postedPosition{0};
+    std::atomic<bool> m_positionFresh{false};
+    std::atomic<bool> m_positionPosted{false};
     std::array<QPixmap, 3> m_statePixmaps; // by StepState
     std::atomic<bool> m_runActive{false};
     std::thread m_worker;

@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QuelvarDlg.h"
 #include "ui/UiThreadCall.h"
+#include "upload/ProgressEstimate.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -11,12 +12,18 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 
 namespace quelvar {
 
 namespace {
+
+// How long the bar rests after a position went up before it shows the next: often
+// enough to look continuous, seldom enough to leave the machine to the upload.
+constexpr std::chrono::milliseconds kPositionPause(20);
 
 int BarValue(std::size_t value) {
     return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
@@ -27,6 +34,14 @@ QString FromUtf8(const std::string& text) {
 }
 
 } // namespace
+
+template <typename Work> void CQuelvarDlg::Show(Work&& work) {
+    CallOnUiThread(this, [this, &work] {
+        // A position handed over before this operation goes up before it, never after.
+        ShowFreshPosition();
+        work();
+    });
+}
 
 std::string CQuelvarDlg::GetFirmwarePath() {
     std::string path;
@@ -48,7 +63,8 @@ int CQuelvarDlg::GetComPortIndex() {
 }
 
 void CQuelvarDlg::LockWindow() {
-    CallOnUiThread(this, [this] {
+    Show([this] {
+        ShowCounting(false);
         for (const UploadStep step : kStepIconRow)
             ShowStepState(step, STEP_PENDING);
         for (QWidget* control : LockedControls())
@@ -58,10 +74,11 @@ void CQuelvarDlg::LockWindow() {
 }
 
 void CQuelvarDlg::UnlockWindow() {
-    CallOnUiThread(this, [this] {
+    Show([this] {
         for (QWidget* control : LockedControls())
             control->setEnabled(true);
         EnableCloseCommand(true);
+        ShowCounting(false);
         m_progress->setRange(0, 100);
         m_progress->setValue(0);
         m_barPosition = 0;
@@ -69,40 +86,109 @@ void CQuelvarDlg::UnlockWindow() {
 }
 
 void CQuelvarDlg::SetStepIcon(UploadStep step, StepState state) {
-    CallOnUiThread(this, [=, this] { ShowStepState(step, state); });
+    Show([=, this] {
+        // The sending step's end, whatever the bar shows next.
+        if (step == STEP_SEND && state != STEP_PENDING)
+            ShowCounting(false);
+        ShowStepState(step, state);
+    });
 }
 
 void CQuelvarDlg::SetStatusText(const std::string& text) {
-    CallOnUiThread(this, [this, shown = FromUtf8(text)] { m_status->setText(shown); });
+    Show([this, shown = FromUtf8(text)] { m_status->setText(shown); });
 }
 
 void CQuelvarDlg::StartBusyProgress() {
     // A range of 0..0 is Qt's busy bar: an endless moving band.
-    CallOnUiThread(this, [this] { m_progress->setRange(0, 0); });
+    Show([this] {
+        ShowCounting(false);
+        m_progress->setRange(0, 0);
+    });
 }
 
 void CQuelvarDlg::StopBusyProgress() {
-    CallOnUiThread(this, [this] {
+    Show([this] {
+        ShowCounting(false);
         m_progress->setRange(0, 100);
         m_progress->setValue(std::min(m_barPosition, 100));
     });
 }
 
 void CQuelvarDlg::SetProgressRange(std::size_t maximum) {
-    // The whole range, also beyond 65,535 records.
-    CallOnUiThread(this, [this, upper = BarValue(maximum)] { m_progress->setRange(0, upper); });
+    // The whole range, also beyond 65,535 records. Only the record senders count on the
+    // bar: the records go out from now on.
+    Show([this, upper = BarValue(maximum)] {
+        m_progress->setRange(0, upper);
+        ShowCounting(true);
+    });
 }
 
 void CQuelvarDlg::SetProgressPos(std::size_t position) {
-    CallOnUiThread(this, [this, value = BarValue(position)] {
-        m_barPosition = value;
-        m_progress->setValue(value);
-    });
+    // Not waited for: once a record, a hand-over that waits for the window's thread would
+    // cost the run about as much as the record itself, and the bar would be painted far
+    // more often than anyone can see. The bar shows the latest position: at once when
+    // none has gone up for a while, otherwise at the end of the pause, and in any case
+    // before the next operation that waits.
+    m_postedPosition.store(BarValue(position));
+    m_positionFresh.store(true);
+    if (QThread::currentThread() == thread()) {
+        ShowFreshPosition();
+        return;
+    }
+    if (m_positionPosted.exchange(true))
+        return;
+    // Through the hand-over mutex, so that the thread checker sees the order too.
+    const std::lock_guard handOver(UiCallMutex());
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            { const std::lock_guard taken(UiCallMutex()); }
+            ShowFreshPosition();
+            QTimer::singleShot(kPositionPause, this, [this] {
+                // From now on the next position goes up at once again.
+                m_positionPosted.store(false);
+                ShowFreshPosition();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void CQuelvarDlg::ShowFreshPosition() {
+    // Taken before the value is read: a position handed over after this read is fresh.
+    if (!m_positionFresh.exchange(false))
+        return;
+    const int value = m_postedPosition.load();
+    m_barPosition = value;
+    m_progress->setValue(value);
+    ShowTimeLeft();
+}
+
+void CQuelvarDlg::ShowCounting(bool counting) {
+    m_counting = counting;
+    if (counting) {
+        m_countStart = std::chrono::steady_clock::now();
+        m_progress->setFormat(QStringLiteral("%p%"));
+    }
+    m_progress->setTextVisible(counting);
+}
+
+void CQuelvarDlg::ShowTimeLeft() {
+    if (!m_counting)
+        return;
+    const ProgressEstimate estimate =
+        EstimateProgress(static_cast<std::size_t>(std::max(m_barPosition, 0)),
+                         static_cast<std::size_t>(std::max(m_progress->maximum(), 0)),
+                         std::chrono::steady_clock::now() - m_countStart);
+    m_progress->setFormat(estimate.known
+                              ? QStringLiteral("%p% \u2013 ") +
+                                    QString::fromStdString(MinutesSeconds(estimate.secondsLeft)) +
+                                    QStringLiteral(" left")
+                              : QStringLiteral("%p%"));
 }
 
 void CQuelvarDlg::ShowMessage(const std::string& text, const std::string& caption,
                               MessageKind kind) {
-    CallOnUiThread(this, [&, this] {
+    Show([&, this] {
         if (m_closing)
             return;
         ShowMessageBox(

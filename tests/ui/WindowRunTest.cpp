@@ -22,7 +22,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <atomic>
@@ -46,16 +48,52 @@ const QStringList kNetworkSuccessLog = {"Start loading firmware",     "Link test
                                         "Firmware sending -> OK",     "Firmware flashing -> OK",
                                         "Firmware loading succeed"};
 
-// Every value and range the progress bar took, in order, as "value/maximum".
+// Every value and range the progress bar took, in order, as "value/maximum"; and every
+// text it showed, looked at every few milliseconds ("" while it shows none).
 class BarWatch {
 public:
     explicit BarWatch(QProgressBar* bar) {
         QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
             seen << QString("%1/%2").arg(value).arg(bar->maximum());
         });
+        QObject::connect(&m_look, &QTimer::timeout, bar, [this, bar] {
+            const QString text = bar->isTextVisible() ? bar->text() : QString();
+            if (texts.isEmpty() || texts.back() != text)
+                texts << text;
+        });
+        m_look.start(2);
     }
     QStringList seen;
+    QStringList texts;
+
+private:
+    QTimer m_look;
 };
+
+// Where the counted positions go back: within one range they only grow, until the bar is
+// set back to 0 at the end. Empty when they never do.
+QString WhereTheCountGoesBack(const QStringList& seen) {
+    int last = -1;
+    int maximum = -1;
+    bool emptied = false;
+    for (const QString& step : seen) {
+        const int value = step.section('/', 0, 0).toInt();
+        const int range = step.section('/', 1, 1).toInt();
+        if (range != maximum) {
+            maximum = range;
+            last = -1;
+            emptied = false;
+        }
+        if (emptied && value != 0)
+            return step + " after the bar was set back to 0";
+        if (value == 0 && last > 0)
+            emptied = true;
+        else if (value < last)
+            return step + " after " + QString::number(last);
+        last = value;
+    }
+    return {};
+}
 
 // The state of the window while a run waits in its final message box.
 struct LockedView {
@@ -127,9 +165,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
     EXPECT_EQ(m_udp->GetFlashedImage(), test::FileImage(kFileText));
 
     // The records are counted on the bar, then the bar is left empty at 0..100.
-    EXPECT_TRUE(
-        bar.seen.contains(QString("%1/%2").arg(kRecordsAfterHeader - 1).arg(kRecordsAfterHeader)))
-        << bar.seen.join(' ').toStdString();
+    EXPECT_EQ(WhereTheCountGoesBack(bar.seen), "") << bar.seen.join(' ').toStdString();
     EXPECT_EQ(window.ProgressBar()->minimum(), 0);
     EXPECT_EQ(window.ProgressBar()->maximum(), 100);
     EXPECT_EQ(window.ProgressBar()->value(), 0);
@@ -175,10 +211,114 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
     expected[1] = "Bootloader hook -> OK";
     EXPECT_EQ(test::LogLinesWithoutStamps(window), expected);
     EXPECT_EQ(module.GetFlashedImage(), test::FileImage(kFileText));
-    EXPECT_TRUE(bar.seen.contains(QString("%1/%1").arg(kRecordsAfterHeader)))
-        << bar.seen.join(' ').toStdString();
+    EXPECT_EQ(WhereTheCountGoesBack(bar.seen), "") << bar.seen.join(' ').toStdString();
     EXPECT_EQ(window.ProgressBar()->maximum(), 100);
     EXPECT_EQ(window.ProgressBar()->value(), 0);
+}
+
+// Records that take their time are counted one by one, and while they go out the bar's
+// own text gives the percentage and, once there is a rate, the time left.
+TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
+    modulesim::SerialModuleConfig config;
+    config.hookIntervalMs = 20;
+    config.module.flashDelayMs = 50;
+    config.module.faults = test::ParseFaults({"record:late:40"});
+    modulesim::SerialModule module(config);
+    std::string error;
+    ASSERT_TRUE(module.Start(error)) << error;
+    const test::ScopedEnv com1("QUELVAR_COM1", module.GetSlavePath());
+    const std::string text = test::MakeFirmwareText(10); // 12 records after the header
+
+    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings(1000, 2000));
+    test::ShowAndActivate(window);
+    const QRect barPlace = window.ProgressBar()->geometry();
+    window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("slow.S19", text)));
+    window.ModeList()->setCurrentIndex(1);
+    BarWatch bar(window.ProgressBar());
+    MessageBoxAnswerer answerer;
+
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].caption, "Success");
+
+    // Each record as it is acknowledged; the last one may give way to the 0 at once.
+    QStringList counted;
+    for (int record = 1; record <= 11; ++record)
+        counted << QString("%1/12").arg(record);
+    QStringList seenCounted = bar.seen.filter(QRegularExpression("/12$"));
+    seenCounted.removeAll("12/12");
+    EXPECT_EQ(seenCounted, counted + QStringList{"0/12"}) << bar.seen.join(' ').toStdString();
+
+    // No text before the records nor after them; while they go out, the percentage, then
+    // the time left too.
+    ASSERT_GE(bar.texts.size(), 3) << bar.texts.join('|').toStdString();
+    EXPECT_EQ(bar.texts.front(), "");
+    EXPECT_EQ(bar.texts.back(), "");
+    EXPECT_TRUE(bar.texts.contains(QRegularExpression("^\\d+%$")))
+        << bar.texts.join('|').toStdString();
+    const QStringList withTimeLeft =
+        bar.texts.filter(QRegularExpression("^\\d+% \u2013 \\d+:\\d\\d left$"));
+    EXPECT_FALSE(withTimeLeft.isEmpty()) << bar.texts.join('|').toStdString();
+    for (const QString& shown : bar.texts)
+        EXPECT_TRUE(shown.isEmpty() || shown.contains(QRegularExpression("^\\d+%")))
+            << shown.toStdString();
+    EXPECT_FALSE(window.ProgressBar()->isTextVisible());
+    EXPECT_EQ(window.ProgressBar()->geometry(), barPlace) << "the bar keeps its place and size";
+}
+
+// Positions handed over without waiting never overtake the calls around them: a flood of
+// them ends with the bar at the last operation's value, and no stale one comes after it.
+TEST_F(WindowRunTest, PositionsHandedOverWithoutWaitingLandInOrder) {
+    CQuelvarDlg window;
+    window.show();
+    BarWatch bar(window.ProgressBar());
+    std::atomic<bool> done{false};
+    constexpr int kRecords = 100000;
+    std::thread worker([&] {
+        for (int run = 0; run < 3; ++run) {
+            window.LockWindow();
+            window.SetProgressRange(kRecords);
+            for (int record = 1; record <= kRecords; ++record)
+                window.SetProgressPos(static_cast<std::size_t>(record));
+            window.SetProgressPos(0);
+            window.SetStepIcon(STEP_SEND, STEP_DONE);
+            window.SetProgressPos(kRecords / 2); // after the end: must not be lost either
+            window.UnlockWindow();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }, 60000));
+    worker.join();
+    QApplication::processEvents();
+    EXPECT_EQ(window.ProgressBar()->maximum(), 100);
+    EXPECT_EQ(window.ProgressBar()->value(), 0) << "the unlocked window's 0 is the last word";
+    // Each run: rising counts (those that went up), the position after the end, then the
+    // unlocked window's 0; no count after the 0 of the end but that one position.
+    const QString zero = QString("0/%1").arg(kRecords);
+    const QString afterTheEnd = QString("%1/%2").arg(kRecords / 2).arg(kRecords);
+    int runs = 0;
+    int last = 0;
+    bool ended = false;
+    for (int at = 0; at < bar.seen.size(); ++at) {
+        const QString& step = bar.seen[at];
+        const int value = step.section('/', 0, 0).toInt();
+        if (step.endsWith("/100")) {
+            EXPECT_EQ(value, 0) << "the unlocked window is at 0";
+            last = 0;
+            ended = false;
+        } else if (step == afterTheEnd) {
+            ++runs;
+            EXPECT_TRUE(at + 1 == bar.seen.size() || bar.seen[at + 1].endsWith("/100"))
+                << "nothing comes between it and the unlocked window";
+        } else if (step == zero) {
+            ended = true;
+        } else {
+            EXPECT_FALSE(ended) << step.toStdString() << " after the 0 of the end";
+            EXPECT_GT(value, last) << step.toStdString();
+            last = value;
+        }
+    }
+    EXPECT_EQ(runs, 3) << "a position is never dropped when no later one replaced it";
 }
 
 TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {

@@ -1,0 +1,216 @@
+// A whole serial upload through the window on Qt's offscreen platform, against the same
+// upload through the console's host, each against a freshly started substitute module on
+// a pseudo-terminal: from the click on Upload to the result box (the window), from the
+// start of the run to its result (the console). bench/compare-window makes the file and
+// prints the ratio. The window's counters: the longest time its thread did not get to
+// its event loop, and the longest time the progress bar went unpainted while counting.
+
+#include "cli/ConsoleHost.h"
+#include "module-sim/SerialModule.h"
+#include "ui/QuelvarDlg.h"
+#include "upload/SerialUpload.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+// The link's settings of the program, but for a hook wait that needs not be long.
+quelvar::SerialSettings Settings() {
+    quelvar::SerialSettings settings;
+    settings.hookTimeoutMs = 2000;
+    return settings;
+}
+
+const char* FirmwarePath(benchmark::State& state) {
+    const char* path = std::getenv("QUELVAR_BENCH_FIRMWARE");
+    if (path == nullptr || *path == '\0')
+        state.SkipWithError("QUELVAR_BENCH_FIRMWARE names no firmware file");
+    return path;
+}
+
+// A module freshly started on COM1, as after a reset into its bootloader.
+class FreshModule {
+public:
+    FreshModule() : m_module(Config()) {}
+    ~FreshModule() { ::unsetenv("QUELVAR_COM1"); }
+    FreshModule(const FreshModule&) = delete;
+    FreshModule& operator=(const FreshModule&) = delete;
+
+    bool Start(benchmark::State& state) {
+        std::string error;
+        if (!m_module.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        ::setenv("QUELVAR_COM1", m_module.GetSlavePath().c_str(), 1);
+        return true;
+    }
+
+private:
+    static quelvar::modulesim::SerialModuleConfig Config() {
+        quelvar::modulesim::SerialModuleConfig config;
+        config.hookIntervalMs = 5;
+        config.module.flashDelayMs = 20;
+        config.keepRequestLog = false;
+        return config;
+    }
+
+    quelvar::modulesim::SerialModule m_module;
+};
+
+// The moments the window's thread and its progress bar were seen: the longest gaps.
+class Responsiveness : public QObject {
+public:
+    explicit Responsiveness(QProgressBar* bar) : m_bar(bar) {
+        bar->installEventFilter(this);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            const Clock::time_point now = Clock::now();
+            longestStall = std::max(longestStall, Ms(now - m_lastTick).count());
+            m_lastTick = now;
+        });
+        m_lastTick = Clock::now();
+        m_tick.start(5);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_bar && event->type() == QEvent::Paint) {
+            const Clock::time_point now = Clock::now();
+            // Only while counting: the bar has no reason to repaint otherwise.
+            if (m_bar->maximum() > 100 && m_lastPaint != Clock::time_point())
+                longestUnpainted = std::max(longestUnpainted, Ms(now - m_lastPaint).count());
+            m_lastPaint = m_bar->maximum() > 100 ? now : Clock::time_point();
+        }
+        return false;
+    }
+
+    double longestStall = 0;
+    double longestUnpainted = 0;
+
+private:
+    QProgressBar* m_bar;
+    QTimer m_tick;
+    Clock::time_point m_lastTick;
+    Clock::time_point m_lastPaint;
+};
+
+// Notes when the result box shows, and answers it with OK.
+class ResultBox : public QObject {
+public:
+    ResultBox() { qApp->installEventFilter(this); }
+    ~ResultBox() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !shown) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                shownAt = Clock::now();
+                shown = true;
+                QTimer::singleShot(0, box, [box] { box->accept(); });
+                m_loop.quit();
+            }
+        }
+        return false;
+    }
+
+    void Wait() {
+        if (!shown)
+            m_loop.exec();
+    }
+
+    bool shown = false;
+    Clock::time_point shownAt;
+
+private:
+    QEventLoop m_loop;
+};
+
+void BM_UploadThroughTheWindow(benchmark::State& state) {
+    const char* path = FirmwarePath(state);
+    double longestStall = 0;
+    double longestUnpainted = 0;
+    for (auto _ : state) {
+        if (path == nullptr)
+            break;
+        FreshModule module;
+        if (!module.Start(state))
+            break;
+        quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), Settings());
+        window.show();
+        window.FilePathField()->setText(QString::fromLocal8Bit(path));
+        window.ModeList()->setCurrentIndex(1);
+        QApplication::processEvents();
+        Responsiveness watch(window.ProgressBar());
+        ResultBox result;
+
+        const Clock::time_point start = Clock::now();
+        window.UploadButton()->click();
+        result.Wait();
+        state.SetIterationTime(std::chrono::duration<double>(result.shownAt - start).count());
+        while (window.IsRunActive())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestStall = std::max(longestStall, watch.longestStall);
+        longestUnpainted = std::max(longestUnpainted, watch.longestUnpainted);
+        if (window.StatusLine()->text() != QStringLiteral("Firmware loaded...")) {
+            state.SkipWithError("the upload through the window failed");
+            break;
+        }
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["longest_unpainted_ms"] = longestUnpainted;
+}
+
+void BM_UploadThroughTheConsole(benchmark::State& state) {
+    const char* path = FirmwarePath(state);
+    for (auto _ : state) {
+        if (path == nullptr)
+            break;
+        FreshModule module;
+        if (!module.Start(state))
+            break;
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen("/dev/null", "w"),
+                                                               &std::fclose);
+        quelvar::cli::ConsoleHost host({path, "", 0}, out.get(), nullptr);
+        const Clock::time_point start = Clock::now();
+        const int result = quelvar::SerialUploadProc(host, host.Logger(), Settings());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (result != 0) {
+            state.SkipWithError("the upload through the console failed");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_UploadThroughTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_UploadThroughTheConsole)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
