@@ -1,14 +1,27 @@
 #include "ui/StaticText.h"
 
-#include <QLabel>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
 
 namespace quelvar {
 
-QLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
+StaticTextLabel::StaticTextLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void StaticTextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    const bool fits = fontMetrics().horizontalAdvance(text()) <= box.width();
+    style()->drawItemText(&painter, box,
+                          Qt::AlignLeft | Qt::AlignTop | (fits ? 0 : Qt::TextWordWrap), palette(),
+                          isEnabled(), text(), foregroundRole());
+}
+
+StaticTextLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {
+    auto* label = new StaticTextLabel(text, parent);
     label->setGeometry(geometry);
     return label;
 }

@@ -3,6 +3,7 @@
 
 #include "WindowDriver.h"
 #include "ui/MessageBox.h"
+#include "ui/QuelvarDlg.h"
 #include "ui/StaticText.h"
 
 #include <QApplication>
@@ -108,6 +109,23 @@ TEST(TextsShownTest, ACaptionLongerThanItsBoxShowsWholeWordsOnly) {
     // In a box wide enough it is whole on one line.
     caption->resize(metrics.horizontalAdvance(QStringLiteral("Local check")) + 2, box.height());
     EXPECT_NE(Drawn(*caption).copy(QRect(QPoint(0, 0), firstWord->size())), Drawn(*firstWord));
+}
+
+// In the dialog font, every caption of the window fits its box and stands on one line,
+// drawn as a label that never wraps draws it.
+TEST(TextsShownTest, TheWindowsCaptionsStandWholeOnOneLine) {
+    CQuelvarDlg window;
+    window.show();
+    const QList<StaticTextLabel*> captions = window.findChildren<StaticTextLabel*>();
+    EXPECT_EQ(captions.size(), 12); // 11 captions and the status line
+    for (StaticTextLabel* caption : captions) {
+        SCOPED_TRACE(caption->text().toStdString());
+        QLabel oneLine(caption->text(), &window);
+        oneLine.setTextFormat(Qt::PlainText);
+        oneLine.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        oneLine.setGeometry(caption->geometry());
+        EXPECT_EQ(Drawn(*caption), Drawn(oneLine));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Takes pictures of the real main window on Qt's offscreen platform (or any other one),
 // for documentation and for checking the layout by eye: the window as it opens, a run in
-// progress and its success message, a failed run and its message, and the About box. The
+// progress and its success message, a failed run and its message, messages whose text
+// holds markup or whose caption is longer than their text, and the About box. The
 // runs load a firmware file into the substitute module on the loopback interface.
 //
 //   quelvar-screenshot [--no-upload] FOLDER FIRMWARE.S19
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -37,9 +39,31 @@ class Camera {
 public:
     explicit Camera(QString folder) : m_folder(std::move(folder)) {}
 
-    bool Take(QWidget& widget, const QString& name) {
+    bool Take(QWidget& widget, const QString& name) { return Save(widget.grab().toImage(), name); }
+
+    // A message box with its caption drawn above it, as a title bar would show it (the
+    // window manager's own title bar is in no picture): the box is wide enough for both.
+    bool TakeWithCaption(QWidget& box, const QString& name) {
+        const QImage picture = box.grab().toImage();
+        QFont title = QApplication::font();
+        title.setBold(true);
+        const QFontMetrics metrics(title);
+        const int height = metrics.height() + 10;
+        QImage framed(picture.width(), picture.height() + height, QImage::Format_ARGB32);
+        framed.fill(QColor(0x3c, 0x4a, 0x5c));
+        QPainter painter(&framed);
+        painter.setFont(title);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(8, 0, picture.width() - 16, height),
+                         Qt::AlignVCenter | Qt::AlignLeft, box.windowTitle());
+        painter.drawImage(0, height, picture);
+        painter.end();
+        return Save(framed, name);
+    }
+
+    bool Save(const QImage& picture, const QString& name) {
         const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        const bool saved = widget.grab().save(path);
+        const bool saved = picture.save(path);
         std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
         m_failed = m_failed || !saved;
         return saved;
@@ -101,7 +125,7 @@ bool PictureRun(CQuelvarDlg& window, Camera& camera, const QString& progressName
         answered = true;
         if (!windowName.isEmpty())
             camera.Take(window, windowName);
-        camera.Take(*box, messageName);
+        camera.TakeWithCaption(*box, messageName);
         box->button(QMessageBox::Ok)->click();
     });
     answer.start(5);
@@ -172,6 +196,22 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         camera.Take(window, QStringLiteral("after-failed-run"));
+
+        // Texts as they are: a path with markup in its name, shown as it was typed.
+        module.SetFaults({});
+        window.FilePathField()->setText(QFileInfo(firmware).absolutePath() +
+                                        QStringLiteral("/<b>new</b> &lt;2&gt;.S19"));
+        if (!PictureRun(window, camera, QString(), QString(), QStringLiteral("verbatim-message"))) {
+            std::fprintf(stderr, "the run with the missing file did not go as planned\n");
+            return 1;
+        }
+        // A caption longer than its text: the box is wide enough for the title bar.
+        window.FilePathField()->setText(firmware);
+        window.IpAddressField()->SetAddress(QStringLiteral("0.0.0.0"));
+        if (!PictureRun(window, camera, QString(), QString(), QStringLiteral("caption-message"))) {
+            std::fprintf(stderr, "the run with the empty address did not go as planned\n");
+            return 1;
+        }
     }
 
     QTimer::singleShot(0, &window, [&] {
