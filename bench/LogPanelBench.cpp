@@ -2,6 +2,7 @@
 // reference that rewrites the whole text for every line, as a panel without an append
 // operation must. bench/compare-log prints how each grows with the length of the log.
 
+#include "QtBenchmarkMain.h"
 #include "ui/LogPanel.h"
 #include "upload/Logger.h"
 
@@ -73,11 +74,5 @@ BENCHMARK(BM_LogLineRewrittenReference)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quelvar::bench::RunWidgetBenchmarks(argc, argv);
 }

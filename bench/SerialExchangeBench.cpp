@@ -4,6 +4,7 @@
 // the module's work and the waits are not counted. Run bench/compare-serial for the
 // comparison with the record's time on a real line.
 
+#include "ModuleOnCom1.h"
 #include "module-sim/SerialModule.h"
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortCom.h"
@@ -21,37 +22,16 @@ namespace {
 const std::string kRecord =
     "S32700001000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202197";
 
-// The substitute module without its hook, started, on COM1 while it lives.
-class ModuleOnCom1 {
-public:
-    ModuleOnCom1() : m_module(Quiet()) {}
-    ~ModuleOnCom1() { ::unsetenv("QUELVAR_COM1"); }
-    ModuleOnCom1(const ModuleOnCom1&) = delete;
-    ModuleOnCom1& operator=(const ModuleOnCom1&) = delete;
-
-    bool Start(benchmark::State& state) {
-        std::string error;
-        if (!m_module.Start(error)) {
-            state.SkipWithError(error.c_str());
-            return false;
-        }
-        ::setenv("QUELVAR_COM1", m_module.GetSlavePath().c_str(), 1);
-        return true;
-    }
-
-private:
-    static modulesim::SerialModuleConfig Quiet() {
-        modulesim::SerialModuleConfig config;
-        config.sendHook = false;
-        config.keepRequestLog = false;
-        return config;
-    }
-
-    modulesim::SerialModule m_module;
-};
+// The substitute module without its hook.
+modulesim::SerialModuleConfig Quiet() {
+    modulesim::SerialModuleConfig config;
+    config.sendHook = false;
+    config.keepRequestLog = false;
+    return config;
+}
 
 void BM_SerialSendRecord(benchmark::State& state) {
-    ModuleOnCom1 module;
+    bench::ModuleOnCom1 module(Quiet());
     if (!module.Start(state))
         return;
     const ComPortRun run; // as in an upload: the port is claimed at the first open only
@@ -75,7 +55,7 @@ BENCHMARK(BM_SerialSendRecord)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 // every process's open files looked through for another holder; then the port closed and
 // the run ended (the lock file removed). Wall time: the scan waits on the kernel.
 void BM_FirstOpenOfARun(benchmark::State& state) {
-    ModuleOnCom1 module;
+    bench::ModuleOnCom1 module(Quiet());
     if (!module.Start(state))
         return;
     for (auto _ : state) {

@@ -5,6 +5,8 @@
 // prints the ratio. The window's counters: the longest time its thread did not get to
 // its event loop, and the longest time the progress bar went unpainted while counting.
 
+#include "ModuleOnCom1.h"
+#include "QtBenchmarkMain.h"
 #include "cli/ConsoleHost.h"
 #include "module-sim/SerialModule.h"
 #include "ui/QuelvarDlg.h"
@@ -47,35 +49,14 @@ const char* FirmwarePath(benchmark::State& state) {
     return path;
 }
 
-// A module freshly started on COM1, as after a reset into its bootloader.
-class FreshModule {
-public:
-    FreshModule() : m_module(Config()) {}
-    ~FreshModule() { ::unsetenv("QUELVAR_COM1"); }
-    FreshModule(const FreshModule&) = delete;
-    FreshModule& operator=(const FreshModule&) = delete;
-
-    bool Start(benchmark::State& state) {
-        std::string error;
-        if (!m_module.Start(error)) {
-            state.SkipWithError(error.c_str());
-            return false;
-        }
-        ::setenv("QUELVAR_COM1", m_module.GetSlavePath().c_str(), 1);
-        return true;
-    }
-
-private:
-    static quelvar::modulesim::SerialModuleConfig Config() {
-        quelvar::modulesim::SerialModuleConfig config;
-        config.hookIntervalMs = 5;
-        config.module.flashDelayMs = 20;
-        config.keepRequestLog = false;
-        return config;
-    }
-
-    quelvar::modulesim::SerialModule m_module;
-};
+// A module freshly started, as after a reset into its bootloader.
+quelvar::modulesim::SerialModuleConfig Fresh() {
+    quelvar::modulesim::SerialModuleConfig config;
+    config.hookIntervalMs = 5;
+    config.module.flashDelayMs = 20;
+    config.keepRequestLog = false;
+    return config;
+}
 
 // The moments the window's thread and its progress bar were seen: the longest gaps.
 class Responsiveness : public QObject {
@@ -149,7 +130,7 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
     for (auto _ : state) {
         if (path == nullptr)
             break;
-        FreshModule module;
+        quelvar::bench::ModuleOnCom1 module(Fresh());
         if (!module.Start(state))
             break;
         quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), Settings());
@@ -182,7 +163,7 @@ void BM_UploadThroughTheConsole(benchmark::State& state) {
     for (auto _ : state) {
         if (path == nullptr)
             break;
-        FreshModule module;
+        quelvar::bench::ModuleOnCom1 module(Fresh());
         if (!module.Start(state))
             break;
         std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen("/dev/null", "w"),
@@ -204,13 +185,5 @@ BENCHMARK(BM_UploadThroughTheConsole)->Iterations(1)->UseManualTime()->Unit(benc
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quelvar::bench::RunWidgetBenchmarks(argc, argv);
 }
