@@ -12,19 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
-#include <ostream>
 #include <vector>
-
-// Qt's texts in test failures as text, not as bytes.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{';
-    for (const QString& text : texts)
-        *out << (&text == &texts.front() ? "" : ", ") << '"' << text.toStdString() << '"';
-    *out << '}';
-}
 
 namespace quelvar::test {
 

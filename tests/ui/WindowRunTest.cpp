@@ -221,7 +221,8 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
 TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
     modulesim::SerialModuleConfig config;
     config.hookIntervalMs = 20;
-    config.module.flashDelayMs = 50;
+    // The report comes this long after the end record arrived, its late reply included.
+    config.module.flashDelayMs = 300;
     config.module.faults = test::ParseFaults({"record:late:40"});
     modulesim::SerialModule module(config);
     std::string error;
