@@ -25,7 +25,7 @@ std::string WithLineFeeds(std::string_view text) {
 
 void ConsoleHost::LockWindow() {
     std::string steps;
-    for (const UploadStep step : kStepIconRow)
+    for (const UploadStep step : kStepsInLockOrder)
         steps += std::string(steps.empty() ? "" : ", ") + StepLabel(step);
     Print("Steps pending: " + steps + "\n");
 }

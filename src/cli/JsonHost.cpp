@@ -33,8 +33,8 @@ void JsonHost::Result(int code) {
 }
 
 void JsonHost::LockWindow() {
-    // The window shows every icon pending, in the order of its row of icons.
-    for (const UploadStep step : kStepIconRow)
+    // Every icon pending, in the order the window's lock sets them.
+    for (const UploadStep step : kStepsInLockOrder)
         Emit(StepObject(step, STEP_PENDING));
     Emit(R"({"event":"lock"})");
 }

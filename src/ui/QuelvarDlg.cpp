@@ -173,7 +173,7 @@ void CQuelvarDlg::OnInitDialog() {
 
     for (const StepState state : {STEP_PENDING, STEP_DONE, STEP_FAILED})
         m_statePixmaps[state] = PicturePixmap(StepStatePicture(state), 32, devicePixelRatioF());
-    for (const UploadStep step : kStepIconRow)
+    for (const UploadStep step : kStepsInLockOrder)
         ShowStepState(step, STEP_PENDING);
 
     m_pLogger = std::make_unique<CLogger>(m_logPanel);

@@ -65,7 +65,7 @@ int CQuelvarDlg::GetComPortIndex() {
 void CQuelvarDlg::LockWindow() {
     Show([this] {
         ShowCounting(false);
-        for (const UploadStep step : kStepIconRow)
+        for (const UploadStep step : kStepsInLockOrder)
             ShowStepState(step, STEP_PENDING);
         for (QWidget* control : LockedControls())
             control->setEnabled(false);

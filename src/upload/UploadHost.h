@@ -16,10 +16,11 @@ enum StepState { STEP_PENDING, STEP_DONE, STEP_FAILED };
 // "Flashed".
 const char* StepLabel(UploadStep step);
 
-// The steps in the order of the window's row of icons, which is also the order in which
-// locking the window shows them pending.
-inline constexpr UploadStep kStepIconRow[] = {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND,
-                                              STEP_FLASH};
+// The order in which locking the window sets the five step icons back to pending, which
+// the other front ends repeat when they report the lock. It is not the left-to-right order
+// of the icons, where the local check stands second: the lock has an order of its own.
+inline constexpr UploadStep kStepsInLockOrder[] = {STEP_LINK, STEP_ERASE, STEP_CHECK, STEP_SEND,
+                                                   STEP_FLASH};
 
 // "pending", "done", "failed".
 const char* StepStateName(StepState state);
