@@ -16,6 +16,13 @@ namespace quelvar {
 // the list is moved.
 class UploadRecords {
 public:
+    UploadRecords() = default;
+    // Move only: a copy's owned records would still be views into this list's texts.
+    UploadRecords(UploadRecords&&) = default;
+    UploadRecords& operator=(UploadRecords&&) = default;
+    UploadRecords(const UploadRecords&) = delete;
+    UploadRecords& operator=(const UploadRecords&) = delete;
+
     std::size_t GetSize() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
     std::string_view operator[](std::size_t index) const { return m_entries[index]; }

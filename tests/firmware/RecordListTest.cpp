@@ -6,8 +6,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quelvar {
@@ -111,6 +113,24 @@ TEST(BuildRecordListTest, RecordsFromTheFileAreViewsIntoItsText) {
     EXPECT_TRUE(inText(records[1]));
     EXPECT_FALSE(inText(records[2])); // the count record is the list's own
     EXPECT_TRUE(inText(records[3]));
+}
+
+// A copy's count records would still be views into the original's texts: the list can
+// only be moved, and a moved list keeps its own records readable.
+static_assert(!std::is_copy_constructible_v<UploadRecords>);
+static_assert(!std::is_copy_assignable_v<UploadRecords>);
+static_assert(std::is_move_constructible_v<UploadRecords>);
+
+TEST(BuildRecordListTest, AMovedListKeepsItsOwnRecords) {
+    const std::string text = H + "\r\n" + D + "\r\n" + E + "\r\n";
+    std::optional<UploadRecords> built(std::in_place);
+    ASSERT_TRUE(BuildRecordList(text, *built));
+    const std::string count(built->operator[](2));
+    const UploadRecords moved = std::move(*built);
+    built.reset(); // the list it came from is gone
+    ASSERT_EQ(moved.GetSize(), 4u);
+    EXPECT_EQ(moved[2], count);
+    EXPECT_EQ(moved[3], E);
 }
 
 // Data records, count records and the end record, as the list must hold them after the
