@@ -8,6 +8,7 @@
 #include "firmware/FirmwareFile.h"
 #include "firmware/RecordList.h"
 #include "netlink/NetworkCommands.h"
+#include "seriallink/ComPortRun.h"
 #include "seriallink/SerialBootloader.h"
 
 #include <chrono>
@@ -57,8 +58,10 @@ int main(int argc, char** argv) {
         if (reply == REPLY_ACK)
             reply = SendFirmware(records, "127.0.0.1", settings, progress, failed);
     } else {
-        ::setenv("QUELVAR_COM1", argv[2], 1);
-        const SerialSettings settings;
+        SerialSettings settings;
+        settings.resolveComPort = [device = std::string(argv[2])](int) { return device; };
+        // One run: the port is resolved and claimed at its first open only.
+        const ComPortRun run(settings.resolveComPort);
         reply = SerialSendRecord(0, records[0], settings.eraseTimeoutMs);
         records.RemoveAt(0);
         if (reply == REPLY_ACK)

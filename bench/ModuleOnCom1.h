@@ -1,21 +1,18 @@
 #pragma once
 
 #include "module-sim/SerialModule.h"
+#include "seriallink/SerialSettings.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <string>
 
 namespace quelvar::bench {
 
-// The substitute module's bootloader on a pseudo-terminal, standing for COM1 while it
-// lives.
+// The substitute module's bootloader on a pseudo-terminal, and a resolver that finds it as
+// COM1.
 class ModuleOnCom1 {
 public:
     explicit ModuleOnCom1(modulesim::SerialModuleConfig config) : m_module(std::move(config)) {}
-    ~ModuleOnCom1() { ::unsetenv("QUELVAR_COM1"); }
-    ModuleOnCom1(const ModuleOnCom1&) = delete;
-    ModuleOnCom1& operator=(const ModuleOnCom1&) = delete;
 
     // False, the benchmark skipped with the reason, when it cannot start.
     bool Start(benchmark::State& state) {
@@ -24,8 +21,13 @@ public:
             state.SkipWithError(error.c_str());
             return false;
         }
-        ::setenv("QUELVAR_COM1", m_module.GetSlavePath().c_str(), 1);
         return true;
+    }
+
+    ComPortResolver Com1() const {
+        return [device = m_module.GetSlavePath()](int number) {
+            return number == 1 ? device : std::string();
+        };
     }
 
 private:

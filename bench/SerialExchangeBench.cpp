@@ -34,7 +34,7 @@ void BM_SerialSendRecord(benchmark::State& state) {
     bench::ModuleOnCom1 module(Quiet());
     if (!module.Start(state))
         return;
-    const ComPortRun run; // as in an upload: the port is claimed at the first open only
+    const ComPortRun run(module.Com1()); // as in an upload: claimed at the first open only
     if (SerialSendRecord(0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
         state.SkipWithError("the module did not take the header");
         return;
@@ -59,7 +59,7 @@ void BM_FirstOpenOfARun(benchmark::State& state) {
     if (!module.Start(state))
         return;
     for (auto _ : state) {
-        const ComPortRun run;
+        const ComPortRun run(module.Com1());
         CPortCom port;
         if (!port.Open(0, 1000)) {
             state.SkipWithError("the port did not open");

@@ -26,8 +26,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <stdlib.h>
 #include <string>
 
 namespace {
@@ -133,7 +133,9 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
         quelvar::bench::ModuleOnCom1 module(Fresh());
         if (!module.Start(state))
             break;
-        quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), Settings());
+        quelvar::SerialSettings settings = Settings();
+        settings.resolveComPort = module.Com1();
+        quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), settings);
         window.show();
         window.FilePathField()->setText(QString::fromLocal8Bit(path));
         window.ModeList()->setCurrentIndex(1);
@@ -170,7 +172,9 @@ void BM_UploadThroughTheConsole(benchmark::State& state) {
                                                                &std::fclose);
         quelvar::cli::ConsoleHost host({path, "", 0}, out.get(), nullptr);
         const Clock::time_point start = Clock::now();
-        const int result = quelvar::SerialUploadProc(host, host.Logger(), Settings());
+        quelvar::SerialSettings settings = Settings();
+        settings.resolveComPort = module.Com1();
+        const int result = quelvar::SerialUploadProc(host, host.Logger(), settings);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (result != 0) {
             state.SkipWithError("the upload through the console failed");

@@ -4,7 +4,6 @@
 #include "seriallink/ComPortNames.h"
 #include "seriallink/PortUse.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +23,9 @@ int RunPortsCommand(std::FILE* out) {
         const std::string path = ResolveComPort(number);
         if (path.empty())
             continue;
-        const std::string variable = "QUELVAR_COM" + std::to_string(number);
         std::string description;
-        if (const char* pinned = std::getenv(variable.c_str()); pinned && *pinned) {
-            description = "(set by " + variable + ")";
+        if (PinnedComPort(number)) {
+            description = "(set by " + ComPortVariable(number) + ")";
         } else {
             description = present[static_cast<std::size_t>(index)].description;
         }

@@ -10,7 +10,6 @@
 #include "upload/SerialUpload.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -18,8 +17,8 @@ namespace quelvar::cli {
 
 namespace {
 
-int RunUpload(ConsoleHostBase& host, const UploadOptions& options) {
-    return options.address.empty() ? SerialUploadProc(host, host.Logger(), options.serial)
+int RunUpload(ConsoleHostBase& host, const UploadOptions& options, const SerialSettings& serial) {
+    return options.address.empty() ? SerialUploadProc(host, host.Logger(), serial)
                                    : NetworkUploadProc(host, host.Logger(), options.network);
 }
 
@@ -155,17 +154,20 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
     UploadTarget target{options.path, options.address, 0};
     if (serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
+    SerialSettings serialSettings = options.serial;
     if (!options.device.empty()) {
         // The device stands in for the COM port, as a pinned port does.
-        const std::string variable = "QUELVAR_COM" + std::to_string(target.comPortIndex + 1);
-        ::setenv(variable.c_str(), options.device.c_str(), 1);
+        serialSettings.resolveComPort = [device = options.device,
+                                         number = target.comPortIndex + 1](int asked) {
+            return asked == number ? device : ResolveComPort(asked);
+        };
     }
 
     int result = 1;
     std::string lastMessage;
     if (options.json) {
         JsonHost host(target, out);
-        result = RunUpload(host, options);
+        result = RunUpload(host, options, serialSettings);
         host.Result(result);
         lastMessage = host.LastMessageText();
     } else {
@@ -173,7 +175,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
         if (::isatty(::fileno(err)) == 1)
             progress = std::make_unique<TerminalProgress>(err);
         ConsoleHost host(target, out, progress.get());
-        result = RunUpload(host, options);
+        result = RunUpload(host, options, serialSettings);
         lastMessage = host.LastMessageText();
     }
 

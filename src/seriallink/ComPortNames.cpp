@@ -69,10 +69,20 @@ std::vector<SerialPortInfo> ListSerialPorts() {
     return ports;
 }
 
+std::string ComPortVariable(int number) {
+    return "QUELVAR_COM" + std::to_string(number);
+}
+
+std::optional<std::string> PinnedComPort(int number) {
+    const char* pinned = std::getenv(ComPortVariable(number).c_str());
+    if (pinned == nullptr || *pinned == '\0')
+        return std::nullopt;
+    return std::string(pinned);
+}
+
 std::string ResolveComPort(int number) {
-    const std::string variable = "QUELVAR_COM" + std::to_string(number);
-    if (const char* pinned = std::getenv(variable.c_str()); pinned != nullptr && *pinned != '\0')
-        return pinned;
+    if (std::optional<std::string> pinned = PinnedComPort(number))
+        return *pinned;
     if (number < 1)
         return {};
     const std::vector<SerialPortInfo> ports = ListSerialPorts();

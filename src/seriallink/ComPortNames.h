@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,15 @@ struct SerialPortInfo {
 // any other, each numerically. Empty when none is present or the list cannot be read.
 std::vector<SerialPortInfo> ListSerialPorts();
 
-// The device that COM<number> stands for: $QUELVAR_COM<number> when set (pins a port),
-// otherwise the number-th port of ListSerialPorts(). Empty when there is none.
+// The environment variable that pins COM<number> to a device: QUELVAR_COM<number>.
+std::string ComPortVariable(int number);
+
+// The device that $QUELVAR_COM<number> pins, when it is set and not empty.
+std::optional<std::string> PinnedComPort(int number);
+
+// The device that COM<number> stands for on this machine: the pinned one when there is one,
+// otherwise the number-th port of ListSerialPorts(). Empty when there is none. This is the
+// program's own way of resolving a COM name (see SerialSettings::resolveComPort).
 std::string ResolveComPort(int number);
 
 } // namespace quelvar

@@ -1,7 +1,5 @@
 #include "seriallink/ComPortRun.h"
 
-#include "seriallink/ComPortNames.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -13,7 +11,7 @@ thread_local ComPortRun* t_run = nullptr;
 
 } // namespace
 
-ComPortRun::ComPortRun() : m_outer(t_run) {
+ComPortRun::ComPortRun(ComPortResolver resolver) : m_resolver(std::move(resolver)), m_outer(t_run) {
     t_run = this;
 }
 
@@ -28,7 +26,7 @@ ComPortRun* ComPortRun::OfThisThread() {
 std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
     Port& port = m_ports[index];
     if (!port.resolved) {
-        port.device = ResolveComPort(index + 1);
+        port.device = m_resolver ? m_resolver(index + 1) : std::string();
         port.resolved = true;
     }
     failure = PortOpenFailure{0, port.device, std::nullopt};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seriallink/PortOpenFailure.h"
+#include "seriallink/SerialSettings.h"
 #include "seriallink/UucpLock.h"
 
 #include <map>
@@ -24,7 +25,8 @@ namespace quelvar {
 // is destroyed; CPortCom::Open uses it. An open outside any run is a run of its own.
 class ComPortRun {
 public:
-    ComPortRun();
+    // COM names are resolved with `resolver`; an open outside any run uses the program's own.
+    explicit ComPortRun(ComPortResolver resolver = ResolveComPort);
     ~ComPortRun();
     ComPortRun(const ComPortRun&) = delete;
     ComPortRun& operator=(const ComPortRun&) = delete;
@@ -48,6 +50,7 @@ private:
         UucpLock lock;
     };
 
+    ComPortResolver m_resolver;
     std::map<int, Port> m_ports;
     ComPortRun* m_outer;
 };

@@ -212,7 +212,7 @@ std::array<QWidget*, 8> CQuelvarDlg::LockedControls() const {
 
 void CQuelvarDlg::UpdateComPortToolTip() {
     const int number = m_comPorts->currentIndex() + 1;
-    const std::string device = ResolveComPort(number);
+    const std::string device = m_serial.resolveComPort ? m_serial.resolveComPort(number) : "";
     const QString name = m_comPorts->currentText();
     m_comPorts->setToolTip(device.empty()
                                ? name + QStringLiteral(": no serial port stands for it here")

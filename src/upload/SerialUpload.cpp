@@ -14,7 +14,7 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     UploadRun run(host, logger);
     // One device and one claim on it for the whole run, whatever the steps open; let go
     // before the outcome is shown, so that the port is free while the user reads it.
-    std::optional<ComPortRun> comPorts(std::in_place);
+    std::optional<ComPortRun> comPorts(std::in_place, settings.resolveComPort);
     run.ReleaseBeforeReport([&comPorts] { comPorts.reset(); });
     run.Begin();
 

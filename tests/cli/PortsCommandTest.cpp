@@ -15,9 +15,11 @@ namespace quelvar {
 namespace {
 
 TEST(CliPortsTest, ListsEveryComNameThatStandsForADevicePinnedOrPresent) {
-    ::setenv("QUELVAR_COM5", "/dev/quelvar-bench-port", 1);
-    const test::ProcessResult result = test::RunProcess({QUELVAR_CLI_PATH, "ports"});
-    ::unsetenv("QUELVAR_COM5");
+    test::ProcessResult result;
+    {
+        const test::ScopedEnv com5("QUELVAR_COM5", "/dev/quelvar-bench-port");
+        result = test::RunProcess({QUELVAR_CLI_PATH, "ports"});
+    }
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("COM5   /dev/quelvar-bench-port"), std::string::npos) << result.out;
@@ -41,9 +43,9 @@ TEST(CliPortsTest, NamesTheProgramThatHoldsEachPort) {
     test::PtyPeer locked; // this test holds its lock file, as a terminal program would
     test::PtyPeer free;
     test::BackgroundProcess holder(
-        {"/bin/sh", "-c", "exec 3<>\"$0\"; echo ready; exec sleep 60", open.SlavePath()},
+        {"/bin/sh", "-c", "exec 3<>\"$0\"; exec sleep 60", open.SlavePath()},
         (dir.Path() / "holder.log").string());
-    ASSERT_TRUE(holder.WaitForLog("ready", 5000)) << holder.Log();
+    ASSERT_TRUE(holder.WaitForCommand("sleep", 5000)) << holder.Log();
     const std::string lockPath = std::string(kUucpLockDirectory) + "/LCK.." +
                                  locked.SlavePath().substr(locked.SlavePath().rfind('/') + 1);
     char pid[16];

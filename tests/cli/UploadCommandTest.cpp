@@ -594,9 +594,9 @@ TEST(CliUploadHintTest, APortThatAnotherProgramHasOpenIsRefusedByNameUntilItGoes
     ASSERT_EQ(::chmod(bench.SlavePath().c_str(), 0666), 0);
     ASSERT_EQ(::chmod(bench.Dir().Path().c_str(), 0755), 0); // the firmware file, for the user
     auto holder = std::make_unique<test::BackgroundProcess>(
-        AsNobody({"/bin/sh", "-c", "exec 3<>\"$0\"; echo ready; exec sleep 60", bench.SlavePath()}),
+        AsNobody({"/bin/sh", "-c", "exec 3<>\"$0\"; exec sleep 60", bench.SlavePath()}),
         (bench.Dir().Path() / "holder.log").string());
-    ASSERT_TRUE(holder->WaitForLog("ready", 5000)) << holder->Log();
+    ASSERT_TRUE(holder->WaitForCommand("sleep", 5000)) << holder->Log();
 
     ProcessResult result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
     EXPECT_EQ(result.exitCode, 1);

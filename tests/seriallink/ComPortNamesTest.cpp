@@ -1,6 +1,6 @@
 #include "seriallink/ComPortNames.h"
 
-#include "PtyPeer.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(ComPortNamesTest, AnEnvironmentVariablePinsAPortOtherwiseThePortsPresentNum
             << number;
     }
     {
-        const test::PinnedComPort pinned(7, "/dev/pts/quelvar-test");
+        const test::ScopedEnv pinned(ComPortVariable(7), "/dev/pts/quelvar-test");
         EXPECT_EQ(ResolveComPort(7), "/dev/pts/quelvar-test");
         EXPECT_EQ(ResolveComPort(17), present.size() >= 17 ? present[16].path : "");
     }

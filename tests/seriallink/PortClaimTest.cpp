@@ -80,20 +80,22 @@ protected:
     // A program that holds the line open, with no lock of any kind.
     std::unique_ptr<test::BackgroundProcess> HoldOpen(const std::string& path) {
         auto holder = std::make_unique<test::BackgroundProcess>(
-            std::vector<std::string>{"/bin/sh", "-c", "exec 3<>\"$0\"; echo ready; exec sleep 60",
-                                     path},
+            std::vector<std::string>{"/bin/sh", "-c", "exec 3<>\"$0\"; exec sleep 60", path},
             (m_dir.Path() / "holder.log").string());
-        EXPECT_TRUE(holder->WaitForLog("ready", 5000)) << holder->Log();
+        EXPECT_TRUE(holder->WaitForCommand("sleep", 5000)) << holder->Log();
         return holder;
     }
 
+    // COM1 is the line.
+    ComPortResolver Com1() const { return test::OnlyComPort(1, m_line.SlavePath()); }
+
     test::TempDir m_dir;
     test::PtyPeer m_line;
-    test::PinnedComPort m_com1{1, m_line.SlavePath()};
 };
 
 TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGoes) {
     auto holder = HoldOpen(m_line.SlavePath());
+    std::optional<ComPortRun> run(std::in_place, Com1());
     CPortCom port;
     EXPECT_FALSE(port.Open(0, 100));
     const PortOpenFailure& failure = CPortCom::LastOpenFailure();
@@ -107,6 +109,7 @@ TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGo
         << "a refused open leaves no lock file behind";
 
     holder.reset(); // the program ends
+    run.emplace(Com1());
     ASSERT_TRUE(port.Open(0, 100)) << "free again once the holder is gone";
     EXPECT_EQ(CPortCom::LastOpenError(), 0);
     port.Close();
@@ -119,7 +122,6 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
     // may have locked it under either name.
     const std::string link = (m_dir.Path() / "ttyLINK").string();
     ASSERT_EQ(::symlink(m_line.SlavePath().c_str(), link.c_str()), 0);
-    const test::PinnedComPort com2(2, link);
 
     const struct {
         const char* name;
@@ -130,8 +132,8 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
     } rows[] = {
         {"live, real name", m_line.SlavePath(), PidText(sleeper.Pid()), true, sleeper.Pid()},
         {"live, link name", link, PidText(sleeper.Pid()), true, sleeper.Pid()},
-        {"live, without the padding", m_line.SlavePath(),
-         std::to_string(sleeper.Pid()) + "\n", true, sleeper.Pid()},
+        {"live, without the padding", m_line.SlavePath(), std::to_string(sleeper.Pid()) + "\n",
+         true, sleeper.Pid()},
         {"names no process", m_line.SlavePath(), "", true, 0},
         {"stale", m_line.SlavePath(), PidText(DeadPid()), false, 0},
         {"stale, link name", link, PidText(DeadPid()), false, 0},
@@ -139,6 +141,7 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const PlantedLock lock(LockPath(row.lockName), row.content);
+        std::optional<ComPortRun> run(std::in_place, test::OnlyComPort(2, link));
         CPortCom port;
         const bool opened = port.Open(1, 100);
         EXPECT_EQ(opened, !row.refused);
@@ -160,15 +163,16 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
             }
             port.Close();
         }
+        run.reset();
         EXPECT_NE(ReadText(LockPath(m_line.SlavePath())), PidText(::getpid()))
-            << "our lock file goes with the port";
+            << "our lock file goes with the run";
     }
 }
 
 TEST_F(PortClaimTest, ARunHoldsItsLockFileFromTheFirstOpenToItsEnd) {
     const std::string lock = LockPath(m_line.SlavePath());
     {
-        const ComPortRun run;
+        const ComPortRun run(Com1());
         EXPECT_EQ(::access(lock.c_str(), F_OK), -1) << "nothing before the first open";
         for (int step = 0; step < 3; ++step) {
             CPortCom port;
@@ -204,13 +208,17 @@ TEST_F(PortClaimTest, PortUsersNameTheLockHolderAndTheOpenHolder) {
 
 TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
     test::PtyPeer plugged; // an adapter plugged in during the run takes over the name
+    std::string com1 = m_line.SlavePath();
+    const ComPortResolver resolver = [&com1](int number) {
+        return number == 1 ? com1 : std::string();
+    };
     std::uint8_t byte = 0;
     {
-        const ComPortRun run;
+        const ComPortRun run(resolver);
         CPortCom port;
         ASSERT_TRUE(port.Open(0, 100));
         port.Close();
-        const test::PinnedComPort moved(1, plugged.SlavePath());
+        com1 = plugged.SlavePath();
         ASSERT_TRUE(port.Open(0, 100));
         EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
         port.WriteByte(0x06);
@@ -222,8 +230,8 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
         EXPECT_FALSE(port.Open(0, 100));
         EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
     }
-    // The next run (here: an open outside any run) resolves the name again.
-    const test::PinnedComPort moved(1, plugged.SlavePath());
+    // The next run resolves the name again.
+    const ComPortRun next(resolver);
     CPortCom port;
     ASSERT_TRUE(port.Open(0, 100));
     port.WriteByte(0x06);

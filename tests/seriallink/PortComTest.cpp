@@ -4,6 +4,9 @@
 
 #include "ChildProcess.h"
 #include "PtyPeer.h"
+#include "ScopedEnv.h"
+#include "seriallink/ComPortNames.h"
+#include "seriallink/ComPortRun.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -22,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 class PortComTest : public testing::Test {
 protected:
     test::PtyPeer m_line;
-    test::PinnedComPort m_com1{1, m_line.SlavePath()};
+    const ComPortRun m_run{test::OnlyComPort(1, m_line.SlavePath())};
 };
 
 TEST_F(PortComTest, BytesThatArrivedBeforeOpenAreNeverRead) {
@@ -91,11 +94,23 @@ TEST_F(PortComTest, APortThatAnotherProgramLockedCannotBeOpened) {
 }
 
 TEST_F(PortComTest, ANameThatStandsForNoDeviceFailsToOpen) {
-    const test::PinnedComPort missing(2, "/dev/quelvar-no-such-port");
     CPortCom port;
     EXPECT_FALSE(port.Open(1, 100));
     EXPECT_EQ(CPortCom::LastOpenError(), ENOENT);
     EXPECT_FALSE(port.m_bOpen);
+}
+
+// An open outside any run resolves the COM name as the program does: a port pinned in the
+// environment.
+TEST(PortComOutsideARunTest, OpensThePortPinnedInTheEnvironment) {
+    test::PtyPeer line;
+    const test::ScopedEnv pinned(ComPortVariable(5), line.SlavePath());
+    CPortCom port;
+    ASSERT_TRUE(port.Open(4, 100));
+    EXPECT_EQ(CPortCom::LastOpenFailure().device, line.SlavePath());
+    port.WriteByte(0x06);
+    port.Close();
+    EXPECT_EQ(line.Read(1000ms), "\x06");
 }
 
 // Root ignores exclusive mode, so other openers are played by an unprivileged user.

@@ -6,6 +6,7 @@
 #include "FastSettings.h"
 #include "ProgressLog.h"
 #include "PtyPeer.h"
+#include "seriallink/ComPortRun.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -66,7 +67,7 @@ private:
 class SerialBootloaderTest : public testing::Test {
 protected:
     test::PtyPeer m_line;
-    test::PinnedComPort m_com3{3, m_line.SlavePath()};
+    const ComPortRun m_run{test::OnlyComPort(3, m_line.SlavePath())};
     static constexpr int kCom3 = 2;
 };
 
@@ -186,7 +187,6 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
 }
 
 TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
-    const test::PinnedComPort missing(4, "/dev/quelvar-no-such-port");
     test::ProgressLog progress;
     std::size_t failed = 99;
     EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, test::FastSerialSettings(), progress, failed),

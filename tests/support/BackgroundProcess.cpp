@@ -60,4 +60,15 @@ bool BackgroundProcess::WaitForLog(const std::string& text, int timeoutMs) const
     return false;
 }
 
+bool BackgroundProcess::WaitForCommand(const std::string& name, int timeoutMs) const {
+    const std::string comm = "/proc/" + std::to_string(m_pid) + "/comm";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+        if (ReadWholeFile(comm) == name + "\n")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 } // namespace quelvar::test

@@ -20,6 +20,8 @@ public:
 
     // Waits up to `timeoutMs` for `text` to appear in the log.
     bool WaitForLog(const std::string& text, int timeoutMs) const;
+    // Waits up to `timeoutMs` until the process runs the command `name` (after an exec).
+    bool WaitForCommand(const std::string& name, int timeoutMs) const;
     std::string Log() const;
 
 private:

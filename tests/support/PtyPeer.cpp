@@ -73,13 +73,10 @@ std::string PtyPeer::Read(std::chrono::milliseconds timeout, std::chrono::millis
     return bytes;
 }
 
-PinnedComPort::PinnedComPort(int number, const std::string& path)
-    : m_variable("QUELVAR_COM" + std::to_string(number)) {
-    ::setenv(m_variable.c_str(), path.c_str(), 1);
-}
-
-PinnedComPort::~PinnedComPort() {
-    ::unsetenv(m_variable.c_str());
+ComPortResolver OnlyComPort(int number, std::string device) {
+    return [number, device = std::move(device)](int asked) {
+        return asked == number ? device : std::string();
+    };
 }
 
 } // namespace quelvar::test

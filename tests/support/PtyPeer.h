@@ -1,6 +1,7 @@
 #pragma once
 
 #include "posix/UniqueFd.h"
+#include "seriallink/SerialSettings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -36,16 +37,7 @@ private:
     std::string m_slavePath;
 };
 
-// Points COM<number> at a device for the life of the object.
-class PinnedComPort {
-public:
-    PinnedComPort(int number, const std::string& path);
-    ~PinnedComPort();
-    PinnedComPort(const PinnedComPort&) = delete;
-    PinnedComPort& operator=(const PinnedComPort&) = delete;
-
-private:
-    std::string m_variable;
-};
+// Resolves COM<number> to `device`, and every other COM name to no device.
+ComPortResolver OnlyComPort(int number, std::string device);
 
 } // namespace quelvar::test

@@ -1,8 +1,11 @@
 // The main window as the user meets it: its initial state, the mode, the file path by
 // drop and by the chooser, the keys, closing, and the About box.
 
+#include "PtyPeer.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "WindowDriver.h"
+#include "seriallink/ComPortNames.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/IpAddressEdit.h"
@@ -167,11 +170,20 @@ TEST(MainWindowTest, TheModeShowsItsAddressInputAndKeepsTheOther) {
     EXPECT_EQ(window.ComPortList()->currentText(), "COM5");
 }
 
-TEST(MainWindowTest, TheComPortToolTipNamesThePinnedDevice) {
-    ::setenv("QUELVAR_COM2", "/dev/quelvar-test-port", 1);
+TEST(MainWindowTest, TheComPortToolTipNamesTheDeviceTheLinkFindsForIt) {
+    SerialSettings serial;
+    serial.resolveComPort = test::OnlyComPort(2, "/dev/quelvar-test-port");
+    CQuelvarDlg window(NetworkSettings(), serial);
+    window.ComPortList()->setCurrentIndex(1);
+    EXPECT_EQ(window.ComPortList()->toolTip(), "COM2 is /dev/quelvar-test-port");
+    window.ComPortList()->setCurrentIndex(2);
+    EXPECT_EQ(window.ComPortList()->toolTip(), "COM3: no serial port stands for it here");
+}
+
+TEST(MainWindowTest, TheProgramsOwnLinkFindsAPortPinnedInTheEnvironment) {
+    const test::ScopedEnv pinned(ComPortVariable(2), "/dev/quelvar-test-port");
     CQuelvarDlg window;
     window.ComPortList()->setCurrentIndex(1);
-    ::unsetenv("QUELVAR_COM2");
     EXPECT_EQ(window.ComPortList()->toolTip(), "COM2 is /dev/quelvar-test-port");
 }
 

@@ -5,8 +5,8 @@
 #include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
+#include "PtyPeer.h"
 #include "SRecordText.h"
-#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "UdpTestClient.h"
 #include "WindowDriver.h"
@@ -190,9 +190,10 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
     modulesim::SerialModule module(config);
     std::string error;
     ASSERT_TRUE(module.Start(error)) << error;
-    const test::ScopedEnv com2("QUELVAR_COM2", module.GetSlavePath());
+    SerialSettings serial = test::FastSerialSettings(1000, 2000);
+    serial.resolveComPort = test::OnlyComPort(2, module.GetSlavePath());
 
-    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings(1000, 2000));
+    CQuelvarDlg window(NetworkSettings(), serial);
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.ModeList()->setCurrentIndex(1);
@@ -227,10 +228,11 @@ TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
     modulesim::SerialModule module(config);
     std::string error;
     ASSERT_TRUE(module.Start(error)) << error;
-    const test::ScopedEnv com1("QUELVAR_COM1", module.GetSlavePath());
+    SerialSettings serial = test::FastSerialSettings(1000, 2000);
+    serial.resolveComPort = test::OnlyComPort(1, module.GetSlavePath());
     const std::string text = test::MakeFirmwareText(10); // 12 records after the header
 
-    CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings(1000, 2000));
+    CQuelvarDlg window(NetworkSettings(), serial);
     test::ShowAndActivate(window);
     const QRect barPlace = window.ProgressBar()->geometry();
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("slow.S19", text)));

@@ -12,7 +12,6 @@
 #include "upload/SerialUpload.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace quelvar {
 namespace {
@@ -23,7 +22,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
     const std::string text = test::MakeFirmwareText(3);
     const test::TempDir dir;
     const std::string path = dir.WriteFile("app.S19", text);
-    const SerialSettings settings = test::FastSerialSettings(1000, 2000);
+    SerialSettings settings = test::FastSerialSettings(1000, 2000);
     constexpr std::size_t kFrames = 6; // header, three data records, count, end
 
     int failures = 0;
@@ -35,7 +34,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
         modulesim::SerialModule module(config);
         std::string error;
         ASSERT_TRUE(module.Start(error)) << error;
-        ::setenv("QUELVAR_COM1", module.GetSlavePath().c_str(), 1);
+        settings.resolveComPort = [device = module.GetSlavePath()](int) { return device; };
 
         test::RecordingHost host;
         host.path = path;
@@ -51,7 +50,6 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
                           << host.PanelText();
         }
     }
-    ::unsetenv("QUELVAR_COM1");
     EXPECT_EQ(failures, 0) << "of " << kRuns << " runs";
 }
 

@@ -96,6 +96,9 @@ public:
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
             PinCom3(m_serial->GetSlavePath());
+            serial.resolveComPort = [this](int number) {
+                return number == 3 ? m_com3 : std::string();
+            };
             serial.hookTimeoutMs = 1000;
             serial.eraseTimeoutMs = 300;
             serial.recordTimeoutMs = 300;
@@ -104,9 +107,11 @@ public:
         host.path = m_dir.WriteFile("app.S19", kFileText);
         host.comPortIndex = kCom3;
     }
-    ~Bench() { ::unsetenv("QUELVAR_COM3"); }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
 
-    static void PinCom3(const std::string& path) { ::setenv("QUELVAR_COM3", path.c_str(), 1); }
+    // COM3, as the run's resolver finds it.
+    void PinCom3(const std::string& path) { m_com3 = path; }
 
     // Makes the link unusable from now on: the local UDP port held by another socket, or
     // the COM port locked by another opener (the run keeps the device it resolved at its
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<modulesim::SerialModule> m_serial;
     std::unique_ptr<test::UdpTestClient> m_portHolder;
     UniqueFd m_comHolder;
+    std::string m_com3;
 };
 
 class UploadFailureTest : public testing::TestWithParam<Row> {};
@@ -191,7 +197,7 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
         bench.host.onStatus[row.status] = [&] { bench.TakePort(); };
         break;
     case Setup::NoComDevice:
-        Bench::PinCom3("/dev/quelvar-no-such-port");
+        bench.PinCom3("/dev/quelvar-no-such-port");
         break;
     case Setup::None:
         break;
@@ -626,7 +632,7 @@ TEST(UploadComPortTest, ARunKeepsItsDeviceWhenTheComNameMovesOn) {
     modulesim::SerialModule plugged(config);
     std::string error;
     ASSERT_TRUE(plugged.Start(error)) << error;
-    bench.host.onStatus["Flash buffer erase..."] = [&] { Bench::PinCom3(plugged.GetSlavePath()); };
+    bench.host.onStatus["Flash buffer erase..."] = [&] { bench.PinCom3(plugged.GetSlavePath()); };
     EXPECT_EQ(bench.Run(), 0);
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
     EXPECT_EQ(plugged.GetRequestCount(), 0u);
