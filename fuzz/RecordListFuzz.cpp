@@ -113,25 +113,19 @@ bool IsViewInto(std::string_view text, std::string_view entry) {
            notAfter(entry.data() + entry.size(), text.data() + text.size());
 }
 
-// CheckRecordText and CheckRecord must agree with GoodRecord on any text, and leave their
-// output alone when they refuse.
+// CheckRecordText must agree with GoodRecord on any text, and leave its output alone when
+// it refuses.
 void CheckRecordCheck(std::string_view text) {
     const std::string_view untouched = "untouched";
     std::string_view viewed = untouched;
-    const bool viewAccepted = quelvar::CheckRecordText(text, viewed);
-    std::string owned(text);
-    const bool ownedAccepted = quelvar::CheckRecord(owned);
+    const bool accepted = quelvar::CheckRecordText(text, viewed);
     const std::string_view expected = GoodRecord(text);
 
-    REQUIRE(viewAccepted == !expected.empty());
-    REQUIRE(ownedAccepted == viewAccepted);
-    if (viewAccepted) {
+    REQUIRE(accepted == !expected.empty());
+    if (accepted)
         REQUIRE(viewed.data() == text.data() && viewed.size() == expected.size());
-        REQUIRE(owned == expected);
-    } else {
+    else
         REQUIRE(viewed.data() == untouched.data() && viewed.size() == untouched.size());
-        REQUIRE(owned == text);
-    }
 }
 
 // Checks the list that BuildRecordList left for `text`; `accepted` is what it returned.

@@ -125,12 +125,4 @@ bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size
     return true;
 }
 
-bool CheckRecord(std::string& record) {
-    std::string_view exact;
-    if (!CheckRecordText(record, exact))
-        return false;
-    record.resize(exact.size());
-    return true;
-}
-
 } // namespace quelvar

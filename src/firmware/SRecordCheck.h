@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace quelvar {
@@ -25,8 +24,5 @@ bool CheckRecordText(std::string_view text, std::string_view& record);
 // On failure `record` and `textLength` are left unchanged. Unlike cutting the record text
 // first and checking it then, this reads the record's characters once.
 bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size_t& textLength);
-
-// The same check on an owned text, which is cut to the exact record on success.
-bool CheckRecord(std::string& record);
 
 } // namespace quelvar

@@ -193,8 +193,10 @@ bool ReferenceBuild(const std::string& text, std::vector<std::string>& list) {
         const std::size_t k = rest.find('S', 1);
         std::string record = k == std::string::npos ? rest : rest.substr(0, k);
         rest = k == std::string::npos ? std::string() : rest.substr(k);
-        if (!CheckRecord(record))
+        std::string_view exact;
+        if (!CheckRecordText(record, exact))
             return false;
+        record.resize(exact.size());
         switch (record[1]) {
         case '0':
             if (header || end || count != 0)

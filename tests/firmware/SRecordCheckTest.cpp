@@ -22,8 +22,8 @@ class CheckRecordTest : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckRecordTest, AcceptsAndCutsOrRefuses) {
     const CheckCase& c = GetParam();
-    std::string record = c.text;
-    const bool accepted = CheckRecord(record);
+    std::string_view record;
+    const bool accepted = CheckRecordText(c.text, record);
     if (c.expected == nullptr) {
         EXPECT_FALSE(accepted);
         return;
@@ -107,15 +107,14 @@ TEST(CheckRecordTest, EveryByteCountAgainstATextEndingJustBeforeOrAtItsLineEnd) 
         std::snprintf(checksum, sizeof checksum, "%02X", ~sum & 0xFF);
         const std::string record = std::string(head) + payload + checksum;
 
-        std::string truncated = record.substr(0, record.size() - 1) + "\n";
-        EXPECT_FALSE(CheckRecord(truncated)) << record;
-        std::string truncatedWithBlankLines = truncated + "\r\n\r\n";
-        EXPECT_FALSE(CheckRecord(truncatedWithBlankLines)) << record;
-        std::string unterminated = record;
-        EXPECT_FALSE(CheckRecord(unterminated)) << record;
-        std::string complete = record + "\r\n\r\n\r\n";
-        EXPECT_TRUE(CheckRecord(complete)) << record;
-        EXPECT_EQ(complete, record);
+        std::string_view cut;
+        const std::string truncated = record.substr(0, record.size() - 1) + "\n";
+        EXPECT_FALSE(CheckRecordText(truncated, cut)) << record;
+        EXPECT_FALSE(CheckRecordText(truncated + "\r\n\r\n", cut)) << record;
+        EXPECT_FALSE(CheckRecordText(record, cut)) << record; // no line end
+        const std::string complete = record + "\r\n\r\n\r\n";
+        EXPECT_TRUE(CheckRecordText(complete, cut)) << record;
+        EXPECT_EQ(cut, record);
     }
 }
 
@@ -130,8 +129,8 @@ TEST(MakeCountRecordTest, BuildsTenCharacterRecordsThatPassTheCheck) {
     for (const auto& c : cases) {
         const std::string record = MakeCountRecord(c.count);
         EXPECT_EQ(record, c.record) << c.count;
-        std::string withLineEnd = record + "\r\n";
-        EXPECT_TRUE(CheckRecord(withLineEnd)) << record;
+        std::string_view cut;
+        EXPECT_TRUE(CheckRecordText(record + "\r\n", cut)) << record;
     }
 }
 
