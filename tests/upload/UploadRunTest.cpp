@@ -2,6 +2,7 @@
 // sockets and real pseudo-terminals, with short time-outs. Each run's complete trace of
 // host operations and log lines is compared with the one the user must see.
 
+#include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
 #include "RecordingHost.h"
@@ -82,12 +83,7 @@ public:
             config.module.faults = test::ParseFaults(faults);
             m_udp = std::make_unique<modulesim::UdpModule>(config);
             EXPECT_TRUE(m_udp->Start(error)) << error;
-            network.localPort = test::FreeUdpPort();
-            network.remotePort = m_udp->GetPort();
-            network.linkTestTimeoutMs = 300;
-            network.eraseTimeoutMs = 300;
-            network.recordTimeoutMs = 300;
-            network.flashTimeoutMs = 2000;
+            network = test::FastNetworkSettings(m_udp->GetPort(), 2000);
         } else {
             modulesim::SerialModuleConfig config;
             config.hookIntervalMs = 20;
@@ -96,13 +92,10 @@ public:
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
             PinCom3(m_serial->GetSlavePath());
+            serial = test::FastSerialSettings(1000, 2000);
             serial.resolveComPort = [this](int number) {
                 return number == 3 ? m_com3 : std::string();
             };
-            serial.hookTimeoutMs = 1000;
-            serial.eraseTimeoutMs = 300;
-            serial.recordTimeoutMs = 300;
-            serial.flashTimeoutMs = 2000;
         }
         host.path = m_dir.WriteFile("app.S19", kFileText);
         host.comPortIndex = kCom3;
