@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "PtyTestClient.h"
+#include "SRecordText.h"
 #include "TempDir.h"
 #include "UdpTestClient.h"
 #include "posix/UniqueFd.h"
@@ -141,6 +142,25 @@ TEST(ModuleSimProgramTest, VersionIsTheProjectVersion) {
     const test::ProcessResult result = test::RunProcess({kProgram, "--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "quelvar-module-sim " QUELVAR_PROJECT_VERSION "\n");
+}
+
+// The reference a script compares the module's image with: two runs of data, the later
+// record at a lower address, the count and end records writing nothing.
+TEST(ModuleSimProgramTest, ImagePrintsWhatAWholeUploadOfTheFileLeaves) {
+    test::TempDir dir;
+    const std::string file = dir.WriteFile(
+        "app.S19", "S0030000FC\r\n" + test::MakeDataRecord(0x100, 4, 0xA0) + "\r\n" +
+                       test::MakeDataRecord(0x10, 2, 0x01) + "\r\n" +
+                       test::MakeDataRecord(0x104, 2, 0xB0) + "\r\nS70500000000FA\r\n");
+    test::ProcessResult result = test::RunProcess({kProgram, "image", file});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "00000010 0102\n00000100 A0A1A2A3B0B1\n");
+
+    const std::string bad = dir.WriteFile("bad.S19", "S0030000FD\r\n");
+    result = test::RunProcess({kProgram, "image", bad});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("is not a valid firmware file"), std::string::npos) << result.err;
 }
 
 TEST(ModuleSimProgramTest, UsageErrorsExitWithTwo) {

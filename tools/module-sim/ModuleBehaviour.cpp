@@ -115,18 +115,10 @@ void ModuleBehaviour::CarryOut(const Evaluation& evaluation) {
         m_countSeen = false;
         m_dataSinceCount = 0;
         break;
-    case '3': {
-        const std::string_view record = evaluation.record;
-        const std::size_t dataEnd = record.size() - 2; // the checksum follows the data
-        std::vector<std::uint8_t> data;
-        data.reserve((dataEnd - 12) / 2);
-        for (std::size_t pos = 4 + 2 * kAddressBytes; pos < dataEnd; pos += 2)
-            data.push_back(static_cast<std::uint8_t>(HexDigitValue(record[pos]) * 16 +
-                                                     HexDigitValue(record[pos + 1])));
-        m_image.Write(HexToInt(record.substr(4, 2 * kAddressBytes)), data);
+    case '3':
+        m_image.WriteDataRecord(evaluation.record);
         ++m_dataSinceCount;
         break;
-    }
     case '5':
         m_dataSinceCount = 0;
         m_countSeen = true;

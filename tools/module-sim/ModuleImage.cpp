@@ -57,6 +57,26 @@ std::size_t ModuleImage::ByteCount() const {
     return count;
 }
 
+void ModuleImage::WriteDataRecord(std::string_view record) {
+    // 'S', '3', the byte count, 4 address bytes, the data, the checksum.
+    constexpr std::size_t kDataStart = 4 + 8;
+    const std::size_t dataEnd = record.size() - 2;
+    std::vector<std::uint8_t> data;
+    data.reserve((dataEnd - kDataStart) / 2);
+    for (std::size_t pos = kDataStart; pos < dataEnd; pos += 2)
+        data.push_back(static_cast<std::uint8_t>(HexDigitValue(record[pos]) * 16 +
+                                                 HexDigitValue(record[pos + 1])));
+    Write(static_cast<std::uint32_t>(HexToInt(record.substr(4, 8))), data);
+}
+
+ModuleImage ModuleImage::OfRecords(const UploadRecords& records) {
+    ModuleImage image;
+    for (const std::string_view record : records)
+        if (record.size() > 1 && record[1] == '3')
+            image.WriteDataRecord(record);
+    return image;
+}
+
 std::string ModuleImage::ToText() const {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;

@@ -1,6 +1,9 @@
 // quelvar-module-sim: the substitute module, for tests and demonstrations.
 
+#include "firmware/FirmwareFile.h"
+#include "firmware/RecordList.h"
 #include "module-sim/Fault.h"
+#include "module-sim/ModuleImage.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 
@@ -210,6 +213,20 @@ void AddModuleOptions(CLI::App* command, ModuleOptions& options, Transport trans
         });
 }
 
+// The image a complete upload of the firmware file leaves in the module, as --image writes
+// it: a reference to compare the module's image with.
+int PrintImage(const std::string& path) {
+    std::string text;
+    quelvar::UploadRecords records;
+    if (!quelvar::ReadFirmwareFile(path, text) || !quelvar::BuildRecordList(text, records)) {
+        std::fprintf(stderr, "quelvar-module-sim: %s is not a valid firmware file\n", path.c_str());
+        return kExitFailure;
+    }
+    const std::string image = ModuleImage::OfRecords(records).ToText();
+    std::fwrite(image.data(), 1, image.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+}
+
 int Run(int argc, char** argv) {
     CLI::App app{"Quelvar substitute module: behaves as the module the loader relies on"};
     app.name("quelvar-module-sim");
@@ -267,6 +284,12 @@ int Run(int argc, char** argv) {
         ->capture_default_str();
     AddModuleOptions(serial, options, Transport::Serial);
 
+    std::string firmwarePath;
+    CLI::App* image = app.add_subcommand(
+        "image", "Print the image that a complete upload of FILE leaves in the module, in the "
+                 "format of --image");
+    image->add_option("FILE", firmwarePath, "The S-record firmware file")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -289,6 +312,8 @@ int Run(int argc, char** argv) {
         config.imagePath = options.imagePath;
         return RunUdp(std::move(config));
     }
+    if (image->parsed())
+        return PrintImage(firmwarePath);
     if (serial->parsed()) {
         serialConfig.module = options.module;
         serialConfig.imagePath = options.imagePath;
