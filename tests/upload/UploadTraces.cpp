@@ -4,6 +4,7 @@ namespace quelvar::test {
 
 namespace {
 
+// The labels under the icons, by step.
 const char* const kStepLabels[] = {"Link test", "Local check", "Erased", "Received", "Flashed"};
 
 void Append(std::vector<std::string>& trace, std::initializer_list<std::string> lines) {
@@ -52,10 +53,12 @@ std::vector<std::string> TraceUntil(Link link, int stepsDone, std::size_t total,
     return trace;
 }
 
-std::vector<std::string> FailedRunTrace(Link link, int failingStep, const ExpectedFailure& failure,
-                                        std::size_t total, std::size_t sent) {
-    std::vector<std::string> trace = TraceUntil(link, failingStep, total, sent);
-    if (failingStep != 3)
+std::vector<std::string> FailedRunTrace(Link link, UploadStep failingStep,
+                                        const ExpectedFailure& failure, std::size_t total,
+                                        std::size_t sent) {
+    // The steps come in the order of their numbers: the failing one is preceded by as many.
+    std::vector<std::string> trace = TraceUntil(link, static_cast<int>(failingStep), total, sent);
+    if (failingStep != STEP_SEND)
         trace.push_back("busy stop");
     Append(trace, {std::string("icon ") + kStepLabels[failingStep] + " failed",
                    "status " + failure.status, "log " + failure.reasonLine});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upload/UploadHost.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,9 +25,10 @@ struct ExpectedFailure {
 std::vector<std::string> TraceUntil(Link link, int stepsDone, std::size_t total,
                                     std::size_t sent = 0);
 
-// The whole trace of a run whose step number `failingStep` (0..4) fails as `failure`.
-std::vector<std::string> FailedRunTrace(Link link, int failingStep, const ExpectedFailure& failure,
-                                        std::size_t total, std::size_t sent = 0);
+// The whole trace of a run whose step `failingStep` fails as `failure`.
+std::vector<std::string> FailedRunTrace(Link link, UploadStep failingStep,
+                                        const ExpectedFailure& failure, std::size_t total,
+                                        std::size_t sent = 0);
 
 // The whole trace of a successful run sending `total` records after the header.
 std::vector<std::string> SuccessfulRunTrace(Link link, std::size_t total);
