@@ -18,8 +18,9 @@ namespace quelvar::cli {
 namespace {
 
 int RunUpload(ConsoleHostBase& host, const UploadOptions& options, const SerialSettings& serial) {
-    return options.address.empty() ? SerialUploadProc(host, host.Logger(), serial)
-                                   : NetworkUploadProc(host, host.Logger(), options.network);
+    return options.link == UploadLink::Serial
+               ? SerialUploadProc(host, host.Logger(), serial)
+               : NetworkUploadProc(host, host.Logger(), options.network);
 }
 
 void PrintHint(const std::string& hint, std::FILE* err) {
@@ -140,8 +141,10 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
         if (ip->count() == 0 && com->count() == 0 && device->count() == 0)
             throw CLI::RequiredError("one of --ip, --com or --device");
         // As the window's field gives it: "%d.%d.%d.%d".
-        if (ip->count() != 0)
+        if (ip->count() != 0) {
+            options.link = UploadLink::Network;
             options.address = ParseModuleAddress(options.address).value_or(options.address);
+        }
     });
     return upload;
 }
@@ -150,7 +153,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
     // A reader that goes away (a closed pipe) must not stop the upload half way.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const bool serial = options.address.empty();
+    const bool serial = options.link == UploadLink::Serial;
     UploadTarget target{options.path, options.address, 0};
     if (serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;

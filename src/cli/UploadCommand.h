@@ -2,6 +2,7 @@
 
 #include "netlink/NetworkSettings.h"
 #include "seriallink/SerialSettings.h"
+#include "upload/UploadHost.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -13,9 +14,10 @@ namespace quelvar::cli {
 
 struct UploadOptions {
     std::string path;
-    std::string address; // --ip, as GetModuleAddress gives it; empty for the serial link
-    int comNumber = 0;   // --com: 1 for COM1; 0 when not given
-    std::string device;  // --device
+    UploadLink link = UploadLink::Serial; // Network when --ip is given
+    std::string address;                  // --ip, as GetModuleAddress gives it
+    int comNumber = 0;                    // --com: 1 for COM1; 0 when not given
+    std::string device;                   // --device
     bool json = false;
     NetworkSettings network; // ports and time-outs: defaults unless a test changes them
     SerialSettings serial;

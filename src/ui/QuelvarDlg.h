@@ -97,7 +97,7 @@ private:
     bool FileDropOnField(QEvent* event);
     void OnBnClickedUpload();
     void OnBnClickedAbout();
-    void RunUpload(int mode);
+    void RunUpload(UploadLink link);
     void JoinFinishedRun();
     void UpdateComPortToolTip();
     void ShowStepState(UploadStep step, StepState state);

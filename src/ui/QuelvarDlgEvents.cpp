@@ -124,15 +124,17 @@ void CQuelvarDlg::OnBnClickedUpload() {
         m_worker.join();
     m_runActive = true;
     try {
-        m_worker = std::thread(&CQuelvarDlg::RunUpload, this, m_nMode);
+        // The mode list's first entry is the network; any other, the serial bootloader.
+        m_worker = std::thread(&CQuelvarDlg::RunUpload, this,
+                               m_nMode == 0 ? UploadLink::Network : UploadLink::Serial);
     } catch (const std::system_error&) {
         m_runActive = false;
         m_upload->setEnabled(true);
     }
 }
 
-void CQuelvarDlg::RunUpload(int mode) {
-    if (mode == 0)
+void CQuelvarDlg::RunUpload(UploadLink link) {
+    if (link == UploadLink::Network)
         NetworkUploadProc(*this, *m_pLogger, m_network);
     else
         SerialUploadProc(*this, *m_pLogger, m_serial);

@@ -9,9 +9,6 @@
 
 namespace quelvar {
 
-// How the run reaches the module; the steps share most texts and differ in a few rows.
-enum class UploadLink { Network, Serial };
-
 // "Can not open port COM%d..." for the COM port at `portIndex` (0 for COM1).
 std::string PortText(int portIndex);
 

@@ -6,6 +6,9 @@
 
 namespace quelvar {
 
+// How a run reaches the module: over the network or through the serial bootloader.
+enum class UploadLink { Network, Serial };
+
 // The five steps of an upload, each with its status icon in the window.
 enum UploadStep { STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH };
 

@@ -14,6 +14,7 @@
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 #include "seriallink/ComPortNames.h"
+#include "upload/UploadHost.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +36,7 @@ namespace {
 
 using test::ProcessResult;
 
-enum class Link { Network, Serial };
+using Link = UploadLink; // the tests' short name for it
 
 // The file of the runs: the header, three data records of 16 bytes, the end record. After
 // the header the list holds #1..#3 (S3), #4 the count record, #5 the end record.

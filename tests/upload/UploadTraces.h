@@ -8,7 +8,7 @@
 
 namespace quelvar::test {
 
-enum class Link { Network, Serial };
+using Link = UploadLink; // the tests' short name for it
 
 // How a failing step is reported, with the texts exactly as the user sees them.
 struct ExpectedFailure {
