@@ -1,5 +1,6 @@
 #include "netlink/NetworkCommands.h"
 
+#include "link/RecordSending.h"
 #include "netlink/UdpSocket.h"
 
 #include <optional>
@@ -37,19 +38,11 @@ ModuleReply SendRecord(std::string_view record, const std::string& address,
 ModuleReply SendFirmware(const UploadRecords& records, const std::string& address,
                          const NetworkSettings& settings, IUploadProgress& progress,
                          std::size_t& failedIndex) {
-    progress.SetProgressRange(records.GetSize());
-    for (std::size_t i = 0; i < records.GetSize(); ++i) {
-        const ModuleReply reply =
-            SendRecord(records[i], address, settings, settings.recordTimeoutMs);
-        if (reply != REPLY_ACK) {
-            progress.SetProgressPos(0);
-            failedIndex = i;
-            return reply;
-        }
-        progress.SetProgressPos(i);
-    }
-    progress.SetProgressPos(0);
-    return REPLY_ACK;
+    return SendEveryRecord(records, progress, PositionAfterAck::RecordIndex, failedIndex,
+                           [&](std::string_view record) {
+                               return SendRecord(record, address, settings,
+                                                 settings.recordTimeoutMs);
+                           });
 }
 
 ModuleReply WaitFlashResult(const std::string& address, const NetworkSettings& settings,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "firmware/UploadRecords.h"
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 #include "netlink/NetworkSettings.h"
-#include "netlink/UploadProgress.h"
+#include "link/UploadProgress.h"
 
 #include <cstddef>
 #include <string>

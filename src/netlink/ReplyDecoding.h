@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "seriallink/SerialBootloader.h"
 
+#include "link/RecordSending.h"
+
 #include <string>
 
 namespace quelvar {
@@ -50,18 +52,10 @@ ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned ti
 ModuleReply SerialSendFirmware(const UploadRecords& records, int portIndex,
                                const SerialSettings& settings, IUploadProgress& progress,
                                std::size_t& failedIndex) {
-    progress.SetProgressRange(records.GetSize());
-    for (std::size_t i = 0; i < records.GetSize(); ++i) {
-        const ModuleReply reply = SerialSendRecord(portIndex, records[i], settings.recordTimeoutMs);
-        if (reply != REPLY_ACK) {
-            progress.SetProgressPos(0);
-            failedIndex = i;
-            return reply;
-        }
-        progress.SetProgressPos(i + 1);
-    }
-    progress.SetProgressPos(0);
-    return REPLY_ACK;
+    return SendEveryRecord(records, progress, PositionAfterAck::RecordsAcknowledged, failedIndex,
+                           [&](std::string_view record) {
+                               return SerialSendRecord(portIndex, record, settings.recordTimeoutMs);
+                           });
 }
 
 ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings) {

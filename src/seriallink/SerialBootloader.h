@@ -1,8 +1,8 @@
 #pragma once
 
 #include "firmware/UploadRecords.h"
-#include "netlink/ModuleReply.h"
-#include "netlink/UploadProgress.h"
+#include "link/ModuleReply.h"
+#include "link/UploadProgress.h"
 #include "seriallink/PortCom.h"
 #include "seriallink/SerialSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netlink/UploadProgress.h"
+#include "link/UploadProgress.h"
 
 #include <string>
 

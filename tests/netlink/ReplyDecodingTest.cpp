@@ -1,6 +1,6 @@
 #include "netlink/ReplyDecoding.h"
 
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "module-sim/Fault.h"
 
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 
 #include <charconv>
 #include <cstdio>

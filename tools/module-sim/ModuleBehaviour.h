@@ -2,7 +2,7 @@
 
 #include "module-sim/Fault.h"
 #include "module-sim/ModuleImage.h"
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "netlink/ModuleReply.h"
+#include "link/ModuleReply.h"
 
 namespace quelvar {
 
