@@ -28,19 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
-
-// The link's settings of the program, but for a hook wait that needs not be long.
-quelvar::SerialSettings Settings() {
-    quelvar::SerialSettings settings;
-    settings.hookTimeoutMs = 2000;
-    return settings;
-}
 
 const char* FirmwarePath(benchmark::State& state) {
     const char* path = std::getenv("QUELVAR_BENCH_FIRMWARE");
@@ -56,6 +50,25 @@ quelvar::modulesim::SerialModuleConfig Fresh() {
     config.module.flashDelayMs = 20;
     config.keepRequestLog = false;
     return config;
+}
+
+// A module freshly started for one upload of the file, and the program's link settings
+// that reach it (but for a hook wait that needs not be long). Nothing, the benchmark
+// skipped, when there is no file or the module cannot start.
+struct Upload {
+    std::unique_ptr<quelvar::bench::ModuleOnCom1> module;
+    quelvar::SerialSettings settings;
+};
+
+std::optional<Upload> PrepareUpload(benchmark::State& state, const char* path) {
+    if (path == nullptr)
+        return std::nullopt;
+    Upload upload{std::make_unique<quelvar::bench::ModuleOnCom1>(Fresh()), {}};
+    if (!upload.module->Start(state))
+        return std::nullopt;
+    upload.settings.hookTimeoutMs = 2000;
+    upload.settings.resolveComPort = upload.module->Com1();
+    return upload;
 }
 
 // The moments the window's thread and its progress bar were seen: the longest gaps.
@@ -128,14 +141,10 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
     double longestStall = 0;
     double longestUnpainted = 0;
     for (auto _ : state) {
-        if (path == nullptr)
+        const std::optional<Upload> upload = PrepareUpload(state, path);
+        if (!upload)
             break;
-        quelvar::bench::ModuleOnCom1 module(Fresh());
-        if (!module.Start(state))
-            break;
-        quelvar::SerialSettings settings = Settings();
-        settings.resolveComPort = module.Com1();
-        quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), settings);
+        quelvar::CQuelvarDlg window(quelvar::NetworkSettings(), upload->settings);
         window.show();
         window.FilePathField()->setText(QString::fromLocal8Bit(path));
         window.ModeList()->setCurrentIndex(1);
@@ -163,18 +172,14 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
 void BM_UploadThroughTheConsole(benchmark::State& state) {
     const char* path = FirmwarePath(state);
     for (auto _ : state) {
-        if (path == nullptr)
-            break;
-        quelvar::bench::ModuleOnCom1 module(Fresh());
-        if (!module.Start(state))
+        const std::optional<Upload> upload = PrepareUpload(state, path);
+        if (!upload)
             break;
         std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen("/dev/null", "w"),
                                                                &std::fclose);
         quelvar::cli::ConsoleHost host({path, "", 0}, out.get(), nullptr);
         const Clock::time_point start = Clock::now();
-        quelvar::SerialSettings settings = Settings();
-        settings.resolveComPort = module.Com1();
-        const int result = quelvar::SerialUploadProc(host, host.Logger(), settings);
+        const int result = quelvar::SerialUploadProc(host, host.Logger(), upload->settings);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (result != 0) {
             state.SkipWithError("the upload through the console failed");
