@@ -3,8 +3,8 @@
 #include "upload/Logger.h"
 
 #include <cstddef>
-#include <ctime>
 #include <string>
+#include <utility>
 
 namespace quelvar::cli {
 
@@ -22,34 +22,25 @@ protected:
 };
 
 // The log panel of a console: a CLogger writes into it, and it hands each line on whole,
-// without the CR LF that separates it from the line before, and with the length of its
-// stamp. An AddLine is told from an EndLine, and its stamp is known exactly, because the
-// logger reads the time only for AddLine: the panel keeps the time it gave the logger and
-// replays it to learn the stamp's text, so a second that ticks over in between cannot
-// misplace the split between stamp and text.
+// its stamp included, with the length of the stamp.
 class ConsoleLog final : public ILogPanel {
 public:
     // `clock` gives the local time for the stamps; empty: the system's local time.
-    explicit ConsoleLog(ILogLineSink& sink, LocalTimeSource clock = {});
+    explicit ConsoleLog(ILogLineSink& sink, LocalTimeSource clock = {})
+        : m_sink(sink), m_logger(this, std::move(clock)) {}
     ConsoleLog(const ConsoleLog&) = delete;
     ConsoleLog& operator=(const ConsoleLog&) = delete;
 
     CLogger& Logger() { return m_logger; }
 
-    void AppendText(const std::string& text) override;
-    void ScrollToLastLine() override {}
+    void AddLogLine(const std::string& stamp, const std::string& text, bool) override {
+        m_sink.OnLogLine(stamp + text, stamp.size());
+    }
+    void EndLogLine() override { m_sink.OnEndLine(); }
 
 private:
-    bool LocalTime(std::tm& local);
-
     ILogLineSink& m_sink;
-    LocalTimeSource m_clock;
-    std::tm m_stampTime{};
-    bool m_stampTimeValid = false;
-    bool m_stampTaken = false; // the logger read the time for the line it is writing
-    bool m_replaying = false;
-    bool m_anyLine = false; // lines after the first come with a CR LF in front
-    CLogger m_logger;       // last: it writes into this panel
+    CLogger m_logger; // last: it writes into this panel
 };
 
 } // namespace quelvar::cli

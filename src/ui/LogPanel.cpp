@@ -18,19 +18,22 @@ LogPanel::LogPanel(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
+void LogPanel::AddLogLine(const std::string& stamp, const std::string& text, bool first) {
+    AppendText(LogLineText(stamp, text, first));
+}
+
+void LogPanel::EndLogLine() {
+    AppendText(kLogLineBreak);
+}
+
 void LogPanel::AppendText(const std::string& text) {
-    // The logger separates lines with CR LF; the document keeps one paragraph per line.
+    // The log's lines are separated by CR LF; the document keeps one paragraph per line.
     QString appended = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     appended.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     CallOnUiThread(this, [this, appended] {
         QTextCursor end(document());
         end.movePosition(QTextCursor::End);
         end.insertText(appended);
-    });
-}
-
-void LogPanel::ScrollToLastLine() {
-    CallOnUiThread(this, [this] {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
     });

@@ -17,11 +17,15 @@ class LogPanel : public QPlainTextEdit, public ILogPanel {
 public:
     explicit LogPanel(QWidget* parent = nullptr);
 
-    void AppendText(const std::string& text) override;
-    void ScrollToLastLine() override;
+    void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;
+    void EndLogLine() override;
 
-    // The whole log with its lines separated by CR LF, as the logger wrote it.
+    // The whole log with its lines separated by CR LF.
     QString Text() const;
+
+private:
+    // Appends to the end and brings the last line into view.
+    void AppendText(const std::string& text);
 };
 
 } // namespace quelvar

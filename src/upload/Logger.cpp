@@ -9,9 +9,11 @@ bool CurrentLocalTime(std::tm& local) {
     return now != static_cast<std::time_t>(-1) && ::localtime_r(&now, &local) != nullptr;
 }
 
-constexpr const char* kLineBreak = "\r\n";
-
 } // namespace
+
+std::string LogLineText(const std::string& stamp, const std::string& text, bool first) {
+    return (first ? "" : kLogLineBreak) + stamp + text;
+}
 
 CLogger::CLogger(ILogPanel* panel, LocalTimeSource localTime)
     : m_pPanel(panel), m_localTime(localTime ? std::move(localTime) : CurrentLocalTime) {}
@@ -30,18 +32,15 @@ std::string CLogger::TimeStamp() const {
 }
 
 void CLogger::AddLine(const std::string& text) {
-    if (m_pPanel != nullptr) {
-        m_pPanel->AppendText((m_bFirstLine ? "" : kLineBreak) + TimeStamp() + text);
-        m_pPanel->ScrollToLastLine();
-    }
+    if (m_pPanel != nullptr)
+        m_pPanel->AddLogLine(TimeStamp(), text, m_bFirstLine);
     m_bFirstLine = false;
 }
 
 void CLogger::EndLine() {
     if (m_bFirstLine || m_pPanel == nullptr)
         return;
-    m_pPanel->AppendText(kLineBreak);
-    m_pPanel->ScrollToLastLine();
+    m_pPanel->EndLogLine();
 }
 
 } // namespace quelvar

@@ -6,25 +6,32 @@
 
 namespace quelvar {
 
-// Where the log of the upload runs is shown: the window's log panel, or the console.
+// Where the log of the upload runs is shown: the window's log panel, or the console. A
+// panel shows each line as it comes, and the last one in view.
 class ILogPanel {
 public:
-    // Adds `text` at the end of what the panel holds; line breaks are CR LF.
-    virtual void AppendText(const std::string& text) = 0;
-    // Brings the last line into view, wherever the view was.
-    virtual void ScrollToLastLine() = 0;
+    // One line: its stamp ("%Y/%m/%d %H:%M:%S : ", or empty when the time cannot be had)
+    // and its text. `first`: the log's very first line, with no line before it.
+    virtual void AddLogLine(const std::string& stamp, const std::string& text, bool first) = 0;
+    // The current line has ended: the next line follows an empty one.
+    virtual void EndLogLine() = 0;
 
 protected:
     ~ILogPanel() = default;
 };
 
+// A panel that holds the log as one text separates its lines with this, written in front
+// of every line but the first, and once more where a line was ended.
+inline constexpr const char* kLogLineBreak = "\r\n";
+
+// The text such a panel appends for a line.
+std::string LogLineText(const std::string& stamp, const std::string& text, bool first);
+
 // The local time for the stamp, false when it cannot be had.
 using LocalTimeSource = std::function<bool(std::tm& local)>;
 
-// The log of upload runs: one time-stamped line per AddLine, lines separated by CR LF
-// written in front of the next line, so the panel's last line has no line break except
-// right after EndLine. One EndLine at the start of a run leaves one empty line between
-// runs; the first run starts on the panel's first line.
+// The log of upload runs: one time-stamped line per AddLine. One EndLine at the start of a
+// run leaves one empty line between runs; the first run starts on the panel's first line.
 class CLogger {
 public:
     explicit CLogger(ILogPanel* panel, LocalTimeSource localTime = {});

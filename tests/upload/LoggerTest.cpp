@@ -8,14 +8,17 @@
 namespace quelvar {
 namespace {
 
+// A panel that holds the log as one text, as the window's does.
 struct TextPanel final : ILogPanel {
     std::string text;
-    int scrolls = 0;
-    std::size_t scrolledAt = 0; // the text's length at the last scroll
-    void AppendText(const std::string& more) override { text += more; }
-    void ScrollToLastLine() override {
-        ++scrolls;
-        scrolledAt = text.size();
+    int events = 0;
+    void AddLogLine(const std::string& stamp, const std::string& line, bool first) override {
+        text += LogLineText(stamp, line, first);
+        ++events;
+    }
+    void EndLogLine() override {
+        text += kLogLineBreak;
+        ++events;
     }
 };
 
@@ -60,15 +63,14 @@ TEST(LoggerTest, WithoutAClockTheLineHoldsOnlyItsTextOnALineOfItsOwn) {
     EXPECT_EQ(panel.text, "Start loading firmware\r\nLink test -> OK");
 }
 
-TEST(LoggerTest, EveryCallScrollsToTheLineJustWritten) {
+TEST(LoggerTest, EveryCallReachesThePanelAtOnce) {
     TextPanel panel;
     CLogger logger(&panel, test::FixedLocalTime);
     logger.AddLine("one");
-    EXPECT_EQ(panel.scrolls, 1);
+    EXPECT_EQ(panel.events, 1);
     logger.EndLine();
     logger.AddLine("two");
-    EXPECT_EQ(panel.scrolls, 3);
-    EXPECT_EQ(panel.scrolledAt, panel.text.size());
+    EXPECT_EQ(panel.events, 3);
 }
 
 TEST(LoggerTest, TheRealClockGivesALocalStamp) {

@@ -20,14 +20,14 @@ void RecordingHost::ShowMessage(const std::string& text, const std::string& capt
                       text);
 }
 
-void RecordingHost::AppendText(const std::string& text) {
-    const bool first = m_panel.empty();
-    m_panel += text;
-    if (text == "\r\n") {
-        m_trace.push_back("endline");
-        return;
-    }
-    m_trace.push_back("log " + (first ? text : text.substr(2)));
+void RecordingHost::AddLogLine(const std::string& stamp, const std::string& text, bool first) {
+    m_panel += LogLineText(stamp, text, first);
+    m_trace.push_back("log " + stamp + text);
+}
+
+void RecordingHost::EndLogLine() {
+    m_panel += kLogLineBreak;
+    m_trace.push_back("endline");
 }
 
 } // namespace quelvar::test

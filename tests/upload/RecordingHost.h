@@ -48,8 +48,8 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageKind kind) override;
 
-    void AppendText(const std::string& text) override;
-    void ScrollToLastLine() override {}
+    void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;
+    void EndLogLine() override;
 
 private:
     CLogger m_logger;
