@@ -2,12 +2,22 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelvar {
 
 namespace {
 
 thread_local ComPortRun* t_run = nullptr;
+
+// A process other than this one that has the device open. Only a terminal can have one;
+// anything else fails to open as it is.
+std::optional<PortHolder> OpenHolder(const std::string& device) {
+    struct stat status {};
+    if (::stat(device.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return std::nullopt;
+    return FindDeviceHolder(status.st_rdev);
+}
 
 } // namespace
 
@@ -37,8 +47,7 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
     if (port.claimed)
         return port.device;
 
-    struct stat device {};
-    if (::stat(port.device.c_str(), &device) != 0) {
+    if (::access(port.device.c_str(), F_OK) != 0) {
         failure.error = errno;
         return {};
     }
@@ -48,14 +57,11 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
         failure.holder = holder;
         return {};
     }
-    // Only a terminal can have holders; anything else fails to open as it is.
-    if (S_ISCHR(device.st_mode)) {
-        if (std::optional<PortHolder> other = FindDeviceHolder(device.st_rdev)) {
-            port.lock.Release();
-            failure.error = EBUSY;
-            failure.holder = std::move(other);
-            return {};
-        }
+    if (std::optional<PortHolder> other = OpenHolder(port.device)) {
+        port.lock.Release();
+        failure.error = EBUSY;
+        failure.holder = std::move(other);
+        return {};
     }
     port.claimed = true;
     return port.device;
@@ -65,10 +71,8 @@ void ComPortRun::OpenFailed(int index, PortOpenFailure& failure) {
     Port& port = m_ports[index];
     port.claimed = false;
     port.lock.Release();
-    struct stat device {};
-    if (failure.error == EBUSY && !failure.holder && ::stat(port.device.c_str(), &device) == 0 &&
-        S_ISCHR(device.st_mode))
-        failure.holder = FindDeviceHolder(device.st_rdev);
+    if (failure.error == EBUSY && !failure.holder)
+        failure.holder = OpenHolder(port.device);
 }
 
 } // namespace quelvar

@@ -14,8 +14,6 @@ struct PortHolder {
     pid_t pid = 0;        // 0: unknown (a lock file that names no process)
     std::string command;  // the process's command name; empty when it cannot be read
     std::string lockFile; // the lock file that named it; empty when found by its open files
-
-    bool operator==(const PortHolder&) const = default;
 };
 
 // "minicom (pid 1234)", "pid 1234", or, for a lock file that names no process, "an

@@ -137,20 +137,14 @@ void CQuelvarDlg::SetProgressPos(std::size_t position) {
     }
     if (m_positionPosted.exchange(true))
         return;
-    // Through the hand-over mutex, so that the thread checker sees the order too.
-    const std::lock_guard handOver(UiCallMutex());
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            { const std::lock_guard taken(UiCallMutex()); }
+    PostToUiThread(this, [this] {
+        ShowFreshPosition();
+        QTimer::singleShot(kPositionPause, this, [this] {
+            // From now on the next position goes up at once again.
+            m_positionPosted.store(false);
             ShowFreshPosition();
-            QTimer::singleShot(kPositionPause, this, [this] {
-                // From now on the next position goes up at once again.
-                m_positionPosted.store(false);
-                ShowFreshPosition();
-            });
-        },
-        Qt::QueuedConnection);
+        });
+    });
 }
 
 void CQuelvarDlg::ShowFreshPosition() {

@@ -50,4 +50,18 @@ template <typename Work> void CallOnUiThread(QObject* context, Work&& work) {
     doneSignal.wait(waiting, [&] { return done; });
 }
 
+// Hands `work` to the thread that owns `context` and returns at once; the work is carried
+// out in call order with the calls of CallOnUiThread, and dropped if `context` goes first.
+// Through the same mutex, so that the thread checker sees the order of the two threads.
+template <typename Work> void PostToUiThread(QObject* context, Work&& work) {
+    const std::lock_guard<std::mutex> handOver(UiCallMutex());
+    QMetaObject::invokeMethod(
+        context,
+        [work = std::forward<Work>(work)]() mutable {
+            { const std::lock_guard<std::mutex> taken(UiCallMutex()); }
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace quelvar

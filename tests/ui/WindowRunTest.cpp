@@ -138,8 +138,24 @@ protected:
         ASSERT_TRUE(m_udp->Start(error)) << error;
     }
 
+    // A serial module found as COM<comNumber> by the returned settings.
+    SerialSettings StartSerialModule(int comNumber, const std::vector<std::string>& faults,
+                                     unsigned flashDelayMs) {
+        modulesim::SerialModuleConfig config;
+        config.hookIntervalMs = 20;
+        config.module.flashDelayMs = flashDelayMs;
+        config.module.faults = test::ParseFaults(faults);
+        m_serial = std::make_unique<modulesim::SerialModule>(config);
+        std::string error;
+        EXPECT_TRUE(m_serial->Start(error)) << error;
+        SerialSettings serial = test::FastSerialSettings(1000, 2000);
+        serial.resolveComPort = test::OnlyComPort(comNumber, m_serial->GetSlavePath());
+        return serial;
+    }
+
     test::TempDir m_dir;
     std::unique_ptr<modulesim::UdpModule> m_udp;
+    std::unique_ptr<modulesim::SerialModule> m_serial;
 };
 
 TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
@@ -184,16 +200,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
 }
 
 TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
-    modulesim::SerialModuleConfig config;
-    config.hookIntervalMs = 20;
-    config.module.flashDelayMs = 50;
-    modulesim::SerialModule module(config);
-    std::string error;
-    ASSERT_TRUE(module.Start(error)) << error;
-    SerialSettings serial = test::FastSerialSettings(1000, 2000);
-    serial.resolveComPort = test::OnlyComPort(2, module.GetSlavePath());
-
-    CQuelvarDlg window(NetworkSettings(), serial);
+    CQuelvarDlg window(NetworkSettings(), StartSerialModule(2, {}, 50));
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.ModeList()->setCurrentIndex(1);
@@ -211,7 +218,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
     QStringList expected = kNetworkSuccessLog;
     expected[1] = "Bootloader hook -> OK";
     EXPECT_EQ(test::LogLinesWithoutStamps(window), expected);
-    EXPECT_EQ(module.GetFlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(m_serial->GetFlashedImage(), test::FileImage(kFileText));
     EXPECT_EQ(WhereTheCountGoesBack(bar.seen), "") << bar.seen.join(' ').toStdString();
     EXPECT_EQ(window.ProgressBar()->maximum(), 100);
     EXPECT_EQ(window.ProgressBar()->value(), 0);
@@ -220,16 +227,8 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
 // Records that take their time are counted one by one, and while they go out the bar's
 // own text gives the percentage and, once there is a rate, the time left.
 TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
-    modulesim::SerialModuleConfig config;
-    config.hookIntervalMs = 20;
-    // The report comes this long after the end record arrived, its late reply included.
-    config.module.flashDelayMs = 300;
-    config.module.faults = test::ParseFaults({"record:late:40"});
-    modulesim::SerialModule module(config);
-    std::string error;
-    ASSERT_TRUE(module.Start(error)) << error;
-    SerialSettings serial = test::FastSerialSettings(1000, 2000);
-    serial.resolveComPort = test::OnlyComPort(1, module.GetSlavePath());
+    // The report comes 300 ms after the end record arrived, its late reply included.
+    const SerialSettings serial = StartSerialModule(1, {"record:late:40"}, 300);
     const std::string text = test::MakeFirmwareText(10); // 12 records after the header
 
     CQuelvarDlg window(NetworkSettings(), serial);
