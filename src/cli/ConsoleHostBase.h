@@ -2,7 +2,9 @@
 
 #include "cli/ConsoleLog.h"
 #include "upload/UploadHost.h"
+#include "upload/UploadOutcome.h"
 
+#include <optional>
 #include <string>
 
 namespace quelvar::cli {
@@ -15,7 +17,7 @@ struct UploadTarget {
 };
 
 // What the console's upload hosts share: the target the run reads, the run's log, and the
-// text of the last message shown (which the command's hints look at).
+// run's outcome (which the command's hints and exit code come from).
 class ConsoleHostBase : public IUploadHost, protected ILogLineSink {
 public:
     explicit ConsoleHostBase(UploadTarget target) : m_target(std::move(target)), m_log(*this) {}
@@ -23,16 +25,18 @@ public:
     ConsoleHostBase& operator=(const ConsoleHostBase&) = delete;
 
     CLogger& Logger() { return m_log.Logger(); }
-    const std::string& LastMessageText() const { return m_lastMessage; }
+    // The outcome the run reported; none before its end.
+    const std::optional<UploadOutcome>& Outcome() const { return m_outcome; }
 
     std::string GetFirmwarePath() final { return m_target.path; }
     std::string GetModuleAddress() final { return m_target.address; }
     int GetComPortIndex() final { return m_target.comPortIndex; }
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageKind kind) final {
-        m_lastMessage = text;
         PrintMessage(text, caption, kind);
     }
+
+    void ReportOutcome(const UploadOutcome& outcome) final { m_outcome = outcome; }
 
 protected:
     ~ConsoleHostBase() = default;
@@ -43,7 +47,7 @@ protected:
 
 private:
     UploadTarget m_target;
-    std::string m_lastMessage;
+    std::optional<UploadOutcome> m_outcome;
     ConsoleLog m_log; // last: it calls back into this host
 };
 

@@ -28,8 +28,25 @@ std::string ProgressValueObject(const char* op, std::size_t value) {
 
 } // namespace
 
-void JsonHost::Result(int code) {
-    Emit(R"({"event":"result","code":)" + std::to_string(code) + "}");
+void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
+    const bool succeeded = outcome && outcome->succeeded;
+    std::string object = R"({"event":"result","code":)";
+    object += succeeded ? "0" : "1";
+    if (outcome && outcome->failedStep) {
+        object += R"(,"step":)";
+        AppendJsonString(object, StepLabel(*outcome->failedStep));
+        if (outcome->reply) {
+            object += R"(,"reply":)";
+            AppendJsonString(object, ReplyName(*outcome->reply));
+        }
+        if (outcome->cause.kind != CauseKind::None) {
+            object += R"(,"cause":)";
+            AppendJsonString(object, CauseKindName(outcome->cause.kind));
+        }
+        if (outcome->cause.error != 0)
+            object += R"(,"errno":)" + std::to_string(outcome->cause.error);
+    }
+    Emit(object + "}");
 }
 
 void JsonHost::LockWindow() {

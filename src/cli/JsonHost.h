@@ -18,8 +18,8 @@ public:
     JsonHost(UploadTarget target, std::FILE* out)
         : ConsoleHostBase(std::move(target)), m_out(out) {}
 
-    // The run's result, the last line.
-    void Result(int code);
+    // The run's result, the last line: its code, and after a failure what failed and why.
+    void Result(const std::optional<UploadOutcome>& outcome);
 
     void LockWindow() override;
     void UnlockWindow() override { Emit(R"({"event":"unlock"})"); }

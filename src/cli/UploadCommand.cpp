@@ -3,9 +3,8 @@
 #include "cli/ConsoleHost.h"
 #include "cli/ExitCode.h"
 #include "cli/JsonHost.h"
-#include "cli/UploadHints.h"
 #include "seriallink/ComPortNames.h"
-#include "seriallink/PortCom.h"
+#include "upload/FailureHints.h"
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
@@ -17,15 +16,19 @@ namespace quelvar::cli {
 
 namespace {
 
-int RunUpload(ConsoleHostBase& host, const UploadOptions& options, const SerialSettings& serial) {
-    return options.link == UploadLink::Serial
-               ? SerialUploadProc(host, host.Logger(), serial)
-               : NetworkUploadProc(host, host.Logger(), options.network);
+// The run's outcome, as it reported it to `host`.
+std::optional<UploadOutcome> RunUpload(ConsoleHostBase& host, const UploadOptions& options,
+                                       const SerialSettings& serial) {
+    if (options.link == UploadLink::Serial)
+        SerialUploadProc(host, host.Logger(), serial);
+    else
+        NetworkUploadProc(host, host.Logger(), options.network);
+    return host.Outcome();
 }
 
-void PrintHint(const std::string& hint, std::FILE* err) {
-    if (!hint.empty())
-        std::fprintf(err, "%s\n", hint.c_str());
+std::string HintFor(const std::optional<UploadOutcome>& outcome) {
+    static const HintAdvice advice{"see quelvar-cli ports, or give the device with --device"};
+    return outcome ? FailureHint(*outcome, advice) : std::string();
 }
 
 } // namespace
@@ -153,9 +156,8 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
     // A reader that goes away (a closed pipe) must not stop the upload half way.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const bool serial = options.link == UploadLink::Serial;
     UploadTarget target{options.path, options.address, 0};
-    if (serial)
+    if (options.link == UploadLink::Serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
     SerialSettings serialSettings = options.serial;
     if (!options.device.empty()) {
@@ -166,29 +168,25 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
         };
     }
 
-    int result = 1;
-    std::string lastMessage;
+    std::optional<UploadOutcome> outcome;
+    std::string hint;
     if (options.json) {
         JsonHost host(target, out);
-        result = RunUpload(host, options, serialSettings);
-        host.Result(result);
-        lastMessage = host.LastMessageText();
+        outcome = RunUpload(host, options, serialSettings);
+        hint = HintFor(outcome);
+        host.Result(outcome);
     } else {
         std::unique_ptr<TerminalProgress> progress;
         if (::isatty(::fileno(err)) == 1)
             progress = std::make_unique<TerminalProgress>(err);
         ConsoleHost host(target, out, progress.get());
-        result = RunUpload(host, options, serialSettings);
-        lastMessage = host.LastMessageText();
+        outcome = RunUpload(host, options, serialSettings);
+        hint = HintFor(outcome);
     }
 
-    if (result != 0) {
-        if (serial && CPortCom::LastOpenError() != 0)
-            PrintHint(PortOpenHint(target.comPortIndex, CPortCom::LastOpenFailure()), err);
-        else if (!serial && lastMessage == "Socket error")
-            PrintHint(SocketErrorHint(options.network.localPort), err);
-    }
-    return result == 0 ? kExitSuccess : kExitFailure;
+    if (!hint.empty())
+        std::fprintf(err, "quelvar-cli: %s\n", hint.c_str());
+    return outcome && outcome->succeeded ? kExitSuccess : kExitFailure;
 }
 
 } // namespace quelvar::cli

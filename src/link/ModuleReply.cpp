@@ -16,6 +16,34 @@ constexpr ReasonEntry kReasons[] = {
 
 } // namespace
 
+const char* ReplyName(ModuleReply reply) {
+    switch (reply) {
+    case REPLY_NONE:
+        return "none";
+    case REPLY_ACK:
+        return "ack";
+    case REPLY_NAK:
+        return "nak";
+    case REPLY_BAD_FORMAT:
+        return "bad format";
+    case REPLY_ERASE_FAILED:
+        return "erase failed";
+    case REPLY_WRITE_FAILED:
+        return "write failed";
+    case REPLY_BUSY:
+        return "busy";
+    case REPLY_SOCKET_ERROR:
+        return "socket error";
+    case REPLY_BAD_ADDRESS:
+        return "bad address";
+    case REPLY_BAD_COUNT:
+        return "bad count";
+    case REPLY_PORT_ERROR:
+        return "port error";
+    }
+    return "unknown";
+}
+
 char ReasonLetter(ModuleReply reply) {
     for (const ReasonEntry& entry : kReasons)
         if (entry.reply == reply)

@@ -23,6 +23,9 @@ enum ModuleReply : int {
 inline constexpr std::uint8_t kReplyAck = 0x06;
 inline constexpr std::uint8_t kReplyNak = 0x15;
 
+// "none", "ack", "nak", "bad format", ... "port error", as scripts read it.
+const char* ReplyName(ModuleReply reply);
+
 // The module's reason letter for a negative reply, or 0 for codes that have none.
 char ReasonLetter(ModuleReply reply);
 

@@ -12,42 +12,47 @@ namespace {
 // One turn with the module: fresh socket, the request if there is one, one reply. The
 // socket is closed on every path when it goes out of scope.
 ModuleReply Exchange(const NetworkSettings& settings, const std::string& address,
-                     unsigned timeoutMs, std::optional<std::string_view> request) {
+                     unsigned timeoutMs, std::optional<std::string_view> request,
+                     LinkCause* cause) {
     CUdpSocket socket;
-    if (!socket.Open(settings.localPort, address, settings.remotePort, timeoutMs))
-        return REPLY_SOCKET_ERROR;
-    if (request && !socket.SendText(*request))
+    const bool sent = socket.Open(settings.localPort, address, settings.remotePort, timeoutMs) &&
+                      (!request || socket.SendText(*request));
+    SetCause(cause, socket.Failure());
+    if (!sent)
         return REPLY_SOCKET_ERROR;
     ReplyBuffer reply;
-    if (!socket.Receive(reply))
+    const bool received = socket.Receive(reply).has_value();
+    SetCause(cause, socket.Failure());
+    if (!received)
         return REPLY_NONE;
     return DecodeReply(reply);
 }
 
 } // namespace
 
-ModuleReply TestLink(const NetworkSettings& settings, const std::string& address) {
-    return Exchange(settings, address, settings.linkTestTimeoutMs, "TEST");
+ModuleReply TestLink(const NetworkSettings& settings, const std::string& address,
+                     LinkCause* cause) {
+    return Exchange(settings, address, settings.linkTestTimeoutMs, "TEST", cause);
 }
 
 ModuleReply SendRecord(std::string_view record, const std::string& address,
-                       const NetworkSettings& settings, unsigned timeoutMs) {
-    return Exchange(settings, address, timeoutMs, record);
+                       const NetworkSettings& settings, unsigned timeoutMs, LinkCause* cause) {
+    return Exchange(settings, address, timeoutMs, record, cause);
 }
 
 ModuleReply SendFirmware(const UploadRecords& records, const std::string& address,
                          const NetworkSettings& settings, IUploadProgress& progress,
-                         std::size_t& failedIndex) {
+                         std::size_t& failedIndex, LinkCause* cause) {
     return SendEveryRecord(records, progress, PositionAfterAck::RecordIndex, failedIndex,
                            [&](std::string_view record) {
                                return SendRecord(record, address, settings,
-                                                 settings.recordTimeoutMs);
+                                                 settings.recordTimeoutMs, cause);
                            });
 }
 
 ModuleReply WaitFlashResult(const std::string& address, const NetworkSettings& settings,
-                            unsigned timeoutMs) {
-    return Exchange(settings, address, timeoutMs, std::nullopt);
+                            unsigned timeoutMs, LinkCause* cause) {
+    return Exchange(settings, address, timeoutMs, std::nullopt, cause);
 }
 
 } // namespace quelvar

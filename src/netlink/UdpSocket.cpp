@@ -22,25 +22,33 @@ bool ModuleAddress(const std::string& address, std::uint16_t port, sockaddr_in& 
 
 } // namespace
 
+bool CUdpSocket::Failed(LinkCause cause) {
+    m_failure = std::move(cause);
+    return false;
+}
+
 bool CUdpSocket::Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
                       unsigned timeoutMs) {
     Close();
+    m_failure = {};
     m_deadline.emplace(std::chrono::milliseconds(timeoutMs));
+    // Before any system call: a bad address is the cause, whatever else may fail.
+    if (!ModuleAddress(address, remotePort, m_module))
+        return Failed({CauseKind::BadAddress, EINVAL, "connect", {}, {}, {}, std::nullopt});
     m_socket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!m_socket.IsValid())
-        return false;
+        return Failed(SystemCause(errno, "socket"));
 
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(localPort);
     if (::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
-        return false;
-
-    if (!ModuleAddress(address, remotePort, m_module))
-        return false;
-    return ::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&m_module),
-                     sizeof m_module) == 0;
+        return Failed(SystemCause(errno, "bind"));
+    if (::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&m_module), sizeof m_module) !=
+        0)
+        return Failed(SystemCause(errno, "connect"));
+    return true;
 }
 
 bool CUdpSocket::SendText(std::string_view payload) {
@@ -48,7 +56,11 @@ bool CUdpSocket::SendText(std::string_view payload) {
     do {
         sent = ::send(m_socket.Get(), payload.data(), payload.size(), MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(payload.size());
+    if (sent < 0)
+        return Failed(SystemCause(errno, "send"));
+    if (sent != static_cast<ssize_t>(payload.size()))
+        return Failed(SystemCause(EMSGSIZE, "send"));
+    return true;
 }
 
 bool CUdpSocket::FromModule(const sockaddr_in& sender) const {
@@ -64,8 +76,14 @@ std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
         const int polled = ::poll(&ready, 1, m_deadline ? m_deadline->RemainingMs() : 0);
         if (polled < 0 && errno == EINTR)
             continue;
-        if (polled <= 0)
+        if (polled < 0) {
+            Failed(SystemCause(errno, "poll"));
             return std::nullopt;
+        }
+        if (polled == 0) {
+            Failed(TimedOutCause("receive"));
+            return std::nullopt;
+        }
 
         sockaddr_in sender{};
         socklen_t senderSize = sizeof sender;
@@ -74,16 +92,20 @@ std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
                        reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (length < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (length < 0)
+        if (length < 0) {
+            Failed(SystemCause(errno, "receive"));
             return std::nullopt;
+        }
         // The connected socket only takes the module's datagrams; one that was queued
         // before the connect may still come from anyone, and is ignored like any stranger.
         if (!FromModule(sender)) {
             buffer.fill(0);
             continue;
         }
-        if (static_cast<std::size_t>(length) > buffer.size())
+        if (static_cast<std::size_t>(length) > buffer.size()) {
+            Failed({CauseKind::Unexpected, EMSGSIZE, "receive", {}, {}, {}, std::nullopt});
             return std::nullopt;
+        }
         return static_cast<std::size_t>(length);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkCause.h"
 #include "netlink/ReplyDecoding.h"
 #include "posix/Deadline.h"
 #include "posix/UniqueFd.h"
@@ -23,7 +24,7 @@ public:
 
     // Binds localPort (without SO_REUSEADDR: a port that another socket holds fails),
     // connects to address:remotePort and starts the time-out. False when any step fails,
-    // also for 0.0.0.0 and for any text that is not a dotted IPv4 address.
+    // also for 0.0.0.0 and for any text that is not a dotted IPv4 address (BadAddress).
     bool Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
               unsigned timeoutMs);
 
@@ -37,12 +38,17 @@ public:
 
     void Close() { m_socket.Reset(); }
 
+    // Why the last Open, SendText or Receive failed: the errno and the call, or the time-out.
+    const LinkCause& Failure() const { return m_failure; }
+
 private:
     bool FromModule(const sockaddr_in& sender) const;
+    bool Failed(LinkCause cause);
 
     UniqueFd m_socket;
     sockaddr_in m_module{};
     std::optional<Deadline> m_deadline;
+    LinkCause m_failure;
 };
 
 } // namespace quelvar

@@ -11,7 +11,6 @@ namespace {
 
 // The one port handle of the process.
 UniqueFd g_comPort;
-PortOpenFailure g_lastOpenFailure;
 
 constexpr unsigned kWriteConstantMs = 100;
 constexpr unsigned kWritePerByteMs = 1;
@@ -25,19 +24,21 @@ CPortCom::~CPortCom() {
 
 bool CPortCom::Open(int index, unsigned readTimeoutMs) {
     m_bOpen = false;
+    m_failure = {};
     CloseTty(g_comPort);
     m_loneRun.reset();
     ComPortRun* run = ComPortRun::OfThisThread();
     if (run == nullptr)
         run = &m_loneRun.emplace();
 
-    const std::string device = run->Claim(index, g_lastOpenFailure);
+    const std::string device = run->Claim(index, m_openFailure);
     if (!device.empty())
-        g_comPort = OpenTty(device, g_lastOpenFailure.error);
+        g_comPort = OpenTty(device, m_openFailure.error);
     if (!g_comPort.IsValid()) {
         if (!device.empty())
-            run->OpenFailed(index, g_lastOpenFailure);
+            run->OpenFailed(index, m_openFailure);
         m_loneRun.reset();
+        m_failure = OpenFailureCause(m_openFailure);
         return false;
     }
     m_readTimeoutMs = readTimeoutMs;
@@ -51,27 +52,40 @@ void CPortCom::Close() {
     m_bOpen = false;
 }
 
+bool CPortCom::IoFailed(int error, const char* call) {
+    if (m_failure.kind == CauseKind::None) {
+        m_failure = error == 0 ? TimedOutCause(call) : SystemCause(error, call);
+        // The device of an open port only fails this way when it goes away.
+        if (error == EIO || error == ENXIO || error == ENODEV)
+            m_failure.kind = CauseKind::DeviceGone;
+        m_failure.device = m_openFailure.device;
+    }
+    return false;
+}
+
 bool CPortCom::WriteByte(std::uint8_t byte) {
     const Deadline deadline{std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs)};
-    return WriteWithin(g_comPort.Get(), &byte, 1, deadline) &&
-           DrainWithin(g_comPort.Get(), deadline);
+    int error = 0;
+    return (WriteWithin(g_comPort.Get(), &byte, 1, deadline, error) &&
+            DrainWithin(g_comPort.Get(), deadline, error)) ||
+           IoFailed(error, "write");
 }
 
 bool CPortCom::WriteString(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const Deadline deadline{
         std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs * text.size())};
-    return WriteWithin(g_comPort.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                       text.size(), deadline) &&
-           DrainWithin(g_comPort.Get(), deadline);
+    int error = 0;
+    return (WriteWithin(g_comPort.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                        text.size(), deadline, error) &&
+            DrainWithin(g_comPort.Get(), deadline, error)) ||
+           IoFailed(error, "write");
 }
 
 bool CPortCom::ReadByte(std::uint8_t& byte) {
-    return ReadByteWithin(g_comPort.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte);
-}
-
-const PortOpenFailure& CPortCom::LastOpenFailure() {
-    return g_lastOpenFailure;
+    int error = 0;
+    return ReadByteWithin(g_comPort.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte, error) ||
+           IoFailed(error, "read");
 }
 
 } // namespace quelvar

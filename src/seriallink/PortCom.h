@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkCause.h"
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortOpenFailure.h"
 
@@ -42,15 +43,23 @@ public:
     // One byte, or false after the read time-out, or at once when the device is gone.
     bool ReadByte(std::uint8_t& byte);
 
-    // Why the last Open failed (its error is 0 after one that succeeded).
-    static const PortOpenFailure& LastOpenFailure();
-    static int LastOpenError() { return LastOpenFailure().error; }
+    // Why the last Open failed; after one that succeeded its error is 0 and its device the
+    // one opened.
+    const PortOpenFailure& OpenFailure() const { return m_openFailure; }
+
+    // Why the port failed this object last: its open, or else the first write or read that
+    // failed since it was opened. No cause while nothing failed.
+    const LinkCause& Failure() const { return m_failure; }
 
     bool m_bOpen = false;
 
 private:
+    bool IoFailed(int error, const char* call);
+
     unsigned m_readTimeoutMs = 0;
     std::optional<ComPortRun> m_loneRun; // an open outside any run
+    PortOpenFailure m_openFailure;
+    LinkCause m_failure;
 };
 
 } // namespace quelvar

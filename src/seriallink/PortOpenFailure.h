@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkCause.h"
 #include "seriallink/PortHolder.h"
 
 #include <optional>
@@ -14,5 +15,8 @@ struct PortOpenFailure {
     std::string device; // the device the COM name stood for; empty when none
     std::optional<PortHolder> holder; // who holds it, where that can be seen
 };
+
+// The failure as the cause of a run's failed step.
+LinkCause OpenFailureCause(const PortOpenFailure& failure);
 
 } // namespace quelvar

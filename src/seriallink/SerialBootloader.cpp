@@ -20,22 +20,33 @@ ModuleReply SerialReadReply(CPortCom& port) {
     return ReplyForReasonLetter(letter);
 }
 
-ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings) {
+ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings, LinkCause* cause) {
     CPortCom port;
-    if (!port.Open(portIndex, settings.hookTimeoutMs))
+    if (!port.Open(portIndex, settings.hookTimeoutMs)) {
+        SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
+    }
     std::uint8_t first = 0;
-    const bool hooked = port.ReadByte(first) && first == kBootloaderHook;
+    const bool received = port.ReadByte(first);
+    const bool hooked = received && first == kBootloaderHook;
     if (hooked)
         port.WriteByte(kReplyAck);
     port.Close();
+    LinkCause why = port.Failure();
+    if (received && !hooked) {
+        why = {CauseKind::Unexpected, 0, "read", port.OpenFailure().device, {}, {}, first};
+    }
+    SetCause(cause, hooked ? LinkCause{} : why);
     return hooked ? REPLY_ACK : REPLY_NONE;
 }
 
-ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned timeoutMs) {
+ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned timeoutMs,
+                             LinkCause* cause) {
     CPortCom port;
-    if (!port.Open(portIndex, timeoutMs))
+    if (!port.Open(portIndex, timeoutMs)) {
+        SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
+    }
     // The whole frame in one write: the same bytes on the line as byte by byte, at a
     // fraction of the cost.
     std::string frame;
@@ -46,24 +57,29 @@ ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned ti
     port.WriteString(frame);
     const ModuleReply reply = SerialReadReply(port);
     port.Close();
+    SetCause(cause, reply == REPLY_NONE ? port.Failure() : LinkCause{});
     return reply;
 }
 
 ModuleReply SerialSendFirmware(const UploadRecords& records, int portIndex,
                                const SerialSettings& settings, IUploadProgress& progress,
-                               std::size_t& failedIndex) {
+                               std::size_t& failedIndex, LinkCause* cause) {
     return SendEveryRecord(records, progress, PositionAfterAck::RecordsAcknowledged, failedIndex,
                            [&](std::string_view record) {
-                               return SerialSendRecord(portIndex, record, settings.recordTimeoutMs);
+                               return SerialSendRecord(portIndex, record, settings.recordTimeoutMs,
+                                                       cause);
                            });
 }
 
-ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings) {
+ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings, LinkCause* cause) {
     CPortCom port;
-    if (!port.Open(portIndex, settings.flashTimeoutMs))
+    if (!port.Open(portIndex, settings.flashTimeoutMs)) {
+        SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
+    }
     const ModuleReply reply = SerialReadReply(port);
     port.Close();
+    SetCause(cause, reply == REPLY_NONE ? port.Failure() : LinkCause{});
     return reply;
 }
 

@@ -15,6 +15,11 @@ namespace quelvar {
 
 namespace {
 
+bool Failed(int cause, int& error) {
+    error = cause;
+    return false;
+}
+
 bool Configure(int fd) {
     termios line{};
     if (::tcgetattr(fd, &line) != 0)
@@ -75,7 +80,8 @@ void CloseTty(UniqueFd& tty) {
     tty.Reset();
 }
 
-bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline) {
+bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline,
+                 int& error) {
     std::size_t written = 0;
     while (written < size) {
         const ssize_t n = ::write(fd, bytes + written, size - written);
@@ -84,27 +90,29 @@ bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Dead
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
+            return Failed(errno, error);
         pollfd ready{fd, POLLOUT, 0};
         const int polled = ::poll(&ready, 1, deadline.RemainingMs());
-        if (polled == 0 || (polled < 0 && errno != EINTR))
-            return false;
+        if (polled == 0)
+            return Failed(0, error);
+        if (polled < 0 && errno != EINTR)
+            return Failed(errno, error);
         if (polled > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-            return false;
+            return Failed(EIO, error);
     }
     return true;
 }
 
-bool DrainWithin(int fd, const Deadline& deadline) {
+bool DrainWithin(int fd, const Deadline& deadline, int& error) {
     // tcdrain cannot be bounded; the output queue can be watched instead.
     while (true) {
         int queued = 0;
         if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
-            return false;
+            return Failed(errno, error);
         if (queued <= 0)
             return true;
         if (deadline.Expired())
-            return false;
+            return Failed(0, error);
         // About the line time of what is left at 115200 bit/s, 10 bits a byte.
         const auto lineTime = std::chrono::microseconds(87 * queued);
         std::this_thread::sleep_for(
@@ -112,7 +120,7 @@ bool DrainWithin(int fd, const Deadline& deadline) {
     }
 }
 
-bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte) {
+bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte, int& error) {
     const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
     bool hungUp = false;
     while (true) {
@@ -120,14 +128,18 @@ bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte) {
         if (n == 1)
             return true;
         // End of file, an error, or nothing left after a hang-up: the device is gone.
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) || hungUp)
-            return false;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return Failed(errno, error);
+        if (n == 0 || hungUp)
+            return Failed(EIO, error);
         pollfd ready{fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, deadline.RemainingMs());
         if (polled < 0 && errno == EINTR)
             continue;
-        if (polled <= 0)
-            return false;
+        if (polled < 0)
+            return Failed(errno, error);
+        if (polled == 0)
+            return Failed(0, error);
         // Bytes that came before a hang-up are still read; then the read ends.
         hungUp = (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }

@@ -23,14 +23,18 @@ UniqueFd OpenTty(const std::string& path, int& error);
 // use; closes.
 void CloseTty(UniqueFd& tty);
 
+// Each operation below that fails sets `error` to the errno of the failure, EIO for a
+// hang-up, and 0 when the time was up.
+
 // Writes every byte before the deadline; false when the device refuses or is too slow.
-bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline);
+bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline,
+                 int& error);
 
 // Waits until the device has sent everything written to it, or until the deadline.
-bool DrainWithin(int fd, const Deadline& deadline);
+bool DrainWithin(int fd, const Deadline& deadline, int& error);
 
 // Reads one byte within `timeoutMs`. False on time-out, and at once when the device
 // reports an error or hang-up (unplugged, or the other end of a pseudo-terminal gone).
-bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte);
+bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte, int& error);
 
 } // namespace quelvar

@@ -55,6 +55,7 @@ public:
     void SetProgressPos(std::size_t position) override;
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageKind kind) override;
+    void ReportOutcome(const UploadOutcome& outcome) override;
 
     // True from the click on Upload until the run's thread has finished its work.
     bool IsRunActive() const { return m_runActive.load(); }

@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QuelvarDlg.h"
 #include "ui/UiThreadCall.h"
+#include "upload/FailureHints.h"
 #include "upload/ProgressEstimate.h"
 
 #include <QComboBox>
@@ -189,6 +190,13 @@ void CQuelvarDlg::ShowMessage(const std::string& text, const std::string& captio
             this, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
             FromUtf8(caption), FromUtf8(text), QStringLiteral("runMessage"));
     });
+}
+
+void CQuelvarDlg::ReportOutcome(const UploadOutcome& outcome) {
+    // Logged from the run's thread like the run's own lines, so that the hint follows them.
+    static const HintAdvice advice{"the COM port list's tool tip names the device of each port"};
+    if (const std::string hint = FailureHint(outcome, advice); !hint.empty())
+        m_pLogger->AddLine(hint);
 }
 
 } // namespace quelvar

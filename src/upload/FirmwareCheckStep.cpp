@@ -7,8 +7,11 @@ namespace quelvar {
 
 bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records) {
     run.Host().SetStatusText("Check firmware file...");
-    const std::string path = run.Host().GetFirmwarePath();
-    switch (RunLocalCheck(path, text, records)) {
+    const std::string path = run.Outcome().path = run.Host().GetFirmwarePath();
+    const LocalCheckOutcome checked = RunLocalCheck(path, text, records);
+    if (checked != LocalCheckOutcome::Valid)
+        run.Outcome().fileCheck = checked;
+    switch (checked) {
     case LocalCheckOutcome::CannotOpen:
         run.StepFailed(STEP_CHECK, FileOpenFailure(path));
         return false;

@@ -11,18 +11,22 @@
 namespace quelvar {
 
 int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& settings) {
-    UploadRun run(host, logger);
+    UploadRun run(host, logger, UploadLink::Serial);
+    UploadOutcome& outcome = run.Outcome();
     // One device and one claim on it for the whole run, whatever the steps open; let go
     // before the outcome is shown, so that the port is free while the user reads it.
     std::optional<ComPortRun> comPorts(std::in_place, settings.resolveComPort);
     run.ReleaseBeforeReport([&comPorts] { comPorts.reset(); });
     run.Begin();
+    LinkCause cause;
 
     // The port is read anew for every step, as the window's list is.
     host.SetStatusText("Wait for bootloader hook...");
-    int port = host.GetComPortIndex();
-    if (const ModuleReply reply = WaitBootloaderHook(port, settings); reply != REPLY_ACK)
-        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)));
+    int port = outcome.comPortIndex = host.GetComPortIndex();
+    outcome.timeoutMs = settings.hookTimeoutMs;
+    if (const ModuleReply reply = WaitBootloaderHook(port, settings, &cause); reply != REPLY_ACK)
+        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)), reply,
+                              cause);
     run.StepDone(STEP_LINK, "Bootloader hook -> OK");
 
     std::string text;
@@ -31,30 +35,37 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
         return UploadRun::kFailed;
 
     host.SetStatusText("Flash buffer erase...");
-    port = host.GetComPortIndex();
-    if (const ModuleReply reply = SerialSendRecord(port, records[0], settings.eraseTimeoutMs);
+    port = outcome.comPortIndex = host.GetComPortIndex();
+    outcome.timeoutMs = settings.eraseTimeoutMs;
+    if (const ModuleReply reply =
+            SerialSendRecord(port, records[0], settings.eraseTimeoutMs, &cause);
         reply != REPLY_ACK)
         return run.StepFailed(STEP_ERASE,
-                              EraseFailure(UploadLink::Serial, reply, records[0], PortText(port)));
+                              EraseFailure(UploadLink::Serial, reply, records[0], PortText(port)),
+                              reply, cause);
     run.StepDone(STEP_ERASE, "Erase -> OK");
     records.RemoveAt(0);
     host.StopBusyProgress();
 
     host.SetStatusText("Send firmware...");
-    port = host.GetComPortIndex();
+    port = outcome.comPortIndex = host.GetComPortIndex();
+    outcome.timeoutMs = settings.recordTimeoutMs;
     std::size_t failed = 0;
-    if (const ModuleReply reply = SerialSendFirmware(records, port, settings, host, failed);
+    if (const ModuleReply reply = SerialSendFirmware(records, port, settings, host, failed, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_SEND, SendingFailure(UploadLink::Serial, reply, failed + 1,
-                                                        records[failed], PortText(port)));
+        return run.StepFailed(
+            STEP_SEND,
+            SendingFailure(UploadLink::Serial, reply, failed + 1, records[failed], PortText(port)),
+            reply, cause);
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
     host.SetStatusText("Flash firmware...");
-    port = host.GetComPortIndex();
-    if (const ModuleReply reply = SerialWaitFlashResult(port, settings); reply != REPLY_ACK)
-        return run.StepFailed(STEP_FLASH,
-                              FlashingFailure(UploadLink::Serial, reply, PortText(port)));
+    port = outcome.comPortIndex = host.GetComPortIndex();
+    outcome.timeoutMs = settings.flashTimeoutMs;
+    if (const ModuleReply reply = SerialWaitFlashResult(port, settings, &cause); reply != REPLY_ACK)
+        return run.StepFailed(
+            STEP_FLASH, FlashingFailure(UploadLink::Serial, reply, PortText(port)), reply, cause);
     host.StopBusyProgress();
     run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
     return run.Succeeded();

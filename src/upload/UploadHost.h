@@ -6,6 +6,8 @@
 
 namespace quelvar {
 
+struct UploadOutcome;
+
 // How a run reaches the module: over the network or through the serial bootloader.
 enum class UploadLink { Network, Serial };
 
@@ -56,6 +58,11 @@ public:
     // Returns once the user has seen it (a front end without a user returns at once).
     virtual void ShowMessage(const std::string& text, const std::string& caption,
                              MessageKind kind) = 0;
+
+    // The run's outcome, told once at its end, right after its last log line ("Firmware
+    // loading fails" or "Firmware loading succeed"): what lies behind the report, for what
+    // a front end adds to it.
+    virtual void ReportOutcome(const UploadOutcome& outcome) = 0;
 
 protected:
     ~IUploadHost() = default;

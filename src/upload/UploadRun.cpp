@@ -21,8 +21,12 @@ void UploadRun::Release() {
         std::exchange(m_release, nullptr)();
 }
 
-int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
+int UploadRun::StepFailed(UploadStep step, const StepFailure& failure,
+                          std::optional<ModuleReply> reply, LinkCause cause) {
     Release();
+    m_outcome.failedStep = step;
+    m_outcome.reply = reply;
+    m_outcome.cause = std::move(cause);
     if (step != STEP_SEND)
         m_host.StopBusyProgress();
     m_host.SetStepIcon(step, STEP_FAILED);
@@ -31,8 +35,10 @@ int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
     if (failure.boxFirst) {
         m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
         m_logger.AddLine("Firmware loading fails");
+        m_host.ReportOutcome(m_outcome);
     } else {
         m_logger.AddLine("Firmware loading fails");
+        m_host.ReportOutcome(m_outcome);
         m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
     }
     m_host.UnlockWindow();
@@ -41,8 +47,10 @@ int UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
 
 int UploadRun::Succeeded() {
     Release();
+    m_outcome.succeeded = true;
     m_host.SetStatusText("Firmware loaded...");
     m_logger.AddLine("Firmware loading succeed");
+    m_host.ReportOutcome(m_outcome);
     m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
     m_host.UnlockWindow();
     return kSucceeded;

@@ -2,8 +2,10 @@
 
 #include "upload/Logger.h"
 #include "upload/UploadHost.h"
+#include "upload/UploadOutcome.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quelvar {
@@ -26,9 +28,15 @@ public:
     static constexpr int kSucceeded = 0;
     static constexpr int kFailed = 1;
 
-    UploadRun(IUploadHost& host, CLogger& logger) : m_host(host), m_logger(logger) {}
+    UploadRun(IUploadHost& host, CLogger& logger, UploadLink link)
+        : m_host(host), m_logger(logger) {
+        m_outcome.link = link;
+    }
 
     IUploadHost& Host() { return m_host; }
+
+    // What the run works with, filled in by its steps as they learn it.
+    UploadOutcome& Outcome() { return m_outcome; }
 
     // Locks the host, starts a new paragraph of the log, makes the bar busy.
     void Begin();
@@ -44,7 +52,9 @@ public:
 
     // Reports the failure and unlocks the host; returns the run's result, 1. The busy bar
     // is stopped first unless the records were being sent (the bar is counted then).
-    int StepFailed(UploadStep step, const StepFailure& failure);
+    // `reply` is the link's result that failed the step, `cause` what lies behind it.
+    int StepFailed(UploadStep step, const StepFailure& failure,
+                   std::optional<ModuleReply> reply = std::nullopt, LinkCause cause = {});
 
     // The run's success report; returns its result, 0.
     int Succeeded();
@@ -55,6 +65,7 @@ private:
     IUploadHost& m_host;
     CLogger& m_logger;
     std::function<void()> m_release;
+    UploadOutcome m_outcome;
 };
 
 } // namespace quelvar

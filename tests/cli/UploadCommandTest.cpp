@@ -191,12 +191,19 @@ INSTANTIATE_TEST_SUITE_P(Links, CliUploadSuccessTest, testing::Values(Link::Netw
                              return std::string(info.param == Link::Network ? "Network" : "Serial");
                          });
 
+// Standard error holds exactly one line.
+void ExpectOneLine(const std::string& err) {
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 struct FailureRow {
     const char* name;
     Link link;
     std::vector<std::string> faults;
     std::string address;                // --ip on the network; empty: the module's
     std::vector<std::string> lastLines; // the end of the output
+    std::string hint = {};              // the hint on standard error; empty: none
 };
 
 TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
@@ -230,7 +237,8 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
          {"test:silence"},
          "127.000.0.01",
          {"<stamp>Link test -> Can not join 127.0.0.1", "<stamp>Firmware loading fails",
-          "Error: Link test error: Can not join 127.0.0.1"}},
+          "Error: Link test error: Can not join 127.0.0.1"},
+         "no reply from 127.0.0.1 on UDP port "},
         {"no hook",
          Link::Serial,
          {"test:silence"},
@@ -238,7 +246,8 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
          {"Step Link test: failed", "Status: Bootloader hook not received...",
           "<stamp>Bootloader hook -> Bootloader hook not received...",
           "<stamp>Firmware loading fails",
-          "Error: Bootloader hook wait error: Bootloader hook not received..."}},
+          "Error: Bootloader hook wait error: Bootloader hook not received..."},
+         "reset the module into its bootloader"},
         {"record outside the flash buffer",
          Link::Serial,
          {"3:nak:A"},
@@ -260,7 +269,12 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
         const ProcessResult result =
             row.address.empty() ? bench.Upload() : bench.Upload(bench.LinkArgs(row.address));
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "");
+        if (row.hint.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            ExpectOneLine(result.err);
+            EXPECT_NE(result.err.find(row.hint), std::string::npos) << result.err;
+        }
         const std::vector<std::string> lines = HumanLines(result.out);
         ASSERT_GE(lines.size(), row.lastLines.size()) << result.out;
         EXPECT_EQ(std::vector<std::string>(
@@ -335,6 +349,17 @@ std::vector<std::string> JsonEvents(const std::string& out) {
         } else if (event == "result") {
             shown += " " + number("code");
             fields = 2;
+            // After a failure: what failed, and why where the system said so.
+            for (const char* name : {"step", "reply", "cause"}) {
+                if (object->contains(name)) {
+                    shown += std::string(", ") + name + " " + text(name);
+                    ++fields;
+                }
+            }
+            if (object->contains("errno")) {
+                shown += ", errno " + number("errno");
+                ++fields;
+            }
         }
         EXPECT_EQ(object->size(), fields) << "no other member: " << line;
         events.push_back(shown);
@@ -384,17 +409,17 @@ TEST(CliUploadJsonTest, AFailedRunIsEveryHostCallInOrderThenTheResult) {
     EXPECT_EQ(result.err, "");
     const std::string refused = "Record #3 (" + kD3 + ") does not fit into flash buffer";
     std::vector<std::string> expected = RunStart(Link::Serial);
-    expected.insert(expected.end(),
-                    {"step Link test done", "log Bootloader hook -> OK",
-                     "status Check firmware file...", "step Local check done",
-                     "log Local firmware check -> OK", "status Flash buffer erase...",
-                     "step Erased done", "log Erase -> OK", "progress busy_stop",
-                     "status Send firmware...", "progress range 5",
-                     // The serial sending sets position i + 1 after record i.
-                     "progress pos 1", "progress pos 2", "progress pos 0", "step Received failed",
-                     "status Firmware sending error...", "log Firmware sending -> " + refused,
-                     "message error Firmware sending error | " + refused,
-                     "log Firmware loading fails", "unlock", "result 1"});
+    expected.insert(
+        expected.end(),
+        {"step Link test done", "log Bootloader hook -> OK", "status Check firmware file...",
+         "step Local check done", "log Local firmware check -> OK", "status Flash buffer erase...",
+         "step Erased done", "log Erase -> OK", "progress busy_stop", "status Send firmware...",
+         "progress range 5",
+         // The serial sending sets position i + 1 after record i.
+         "progress pos 1", "progress pos 2", "progress pos 0", "step Received failed",
+         "status Firmware sending error...", "log Firmware sending -> " + refused,
+         "message error Firmware sending error | " + refused, "log Firmware loading fails",
+         "unlock", "result 1, step Received, reply bad address"});
     EXPECT_EQ(JsonEvents(result.out), expected);
 }
 
@@ -421,7 +446,7 @@ TEST(CliUploadJsonTest, EveryLineIsValidJsonWhateverBytesThePathHolds) {
          "log Local firmware check -> Can not open file \"" + decoded + "\"",
          "log Firmware loading fails",
          "message error Can not open a file | The file \"" + decoded + "\" can not be open",
-         "unlock", "result 1"});
+         "unlock", "result 1, step Local check"});
     EXPECT_EQ(JsonEvents(result.out), expected);
     EXPECT_NE(result.out.find(R"(\u00ff-\u0080-\u0001-\t-\r\n-\"q\"-\\.S19)"), std::string::npos)
         << result.out;
@@ -481,12 +506,6 @@ TEST(CliUploadUsageTest, HelpNamesTheLinksTheDeviceRuleAndTheExitCodes) {
     for (const char* text : {"--ip", "--com", "--device", "--json", "COM1", "Exit code"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_EQ(help.out.find("--local-port"), std::string::npos) << "test options stay hidden";
-}
-
-// Standard error holds exactly one line.
-void ExpectOneLine(const std::string& err) {
-    EXPECT_TRUE(err.ends_with("\n")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(CliUploadHintTest, APortThatCannotBeOpenedGetsAOneLineHintWithTheReason) {
@@ -632,13 +651,16 @@ TEST(CliUploadHintTest, ALocalPortHeldByAnotherProgramIsNamedAfterTheSocketError
     EXPECT_EQ(bench.RequestCount(), 0u);
 }
 
-TEST(CliUploadHintTest, ASocketErrorThatIsNotTheLocalPortGetsNoHint) {
+// The window's blank address field reads 0.0.0.0, which no socket can send to.
+TEST(CliUploadHintTest, AnAddressOfZeroesIsNamedAsNoModulesAddress) {
     Bench bench(Link::Network);
     const ProcessResult result = bench.Upload(bench.LinkArgs("0.0.0.0"));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(HumanLines(result.out).back() == "Error: Link test error: Socket error")
         << result.out;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "quelvar-cli: 0.0.0.0 is not the address of a module: enter the "
+                          "module's own IP address\n");
+    EXPECT_EQ(bench.RequestCount(), 0u);
 }
 
 TEST(CliUploadHintTest, PortElevenWithoutThePrivilegePointsToCapNetBindService) {

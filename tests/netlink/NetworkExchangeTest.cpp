@@ -125,6 +125,49 @@ TEST(NetworkExchangeTest, NothingListeningOnLoopbackIsNoReplyAtOnce) {
     EXPECT_LT(Clock::now() - start, 250ms);
 }
 
+// Every way an exchange gets no reply from the module carries its cause; a reply from the
+// module, even a refusal, carries none.
+TEST(NetworkExchangeTest, AnExchangeWithoutTheModulesReplySaysWhy) {
+    UdpTestClient silent;
+    ScriptedPeer oversized([](const std::string&, std::size_t) { return std::string(11, 'x'); });
+    ScriptedPeer refusing([](const std::string&, std::size_t) { return Nak('E'); });
+    const std::uint16_t nobody = test::FreeUdpPort();
+    NetworkSettings held = test::FastNetworkSettings(silent.Port());
+    const UdpTestClient holder("0.0.0.0", held.localPort);
+    const struct {
+        const char* name;
+        NetworkSettings settings;
+        const char* address;
+        ModuleReply reply;
+        CauseKind kind;
+        int error;
+        const char* call;
+    } rows[] = {
+        {"silent module", test::FastNetworkSettings(silent.Port()), "127.0.0.1", REPLY_NONE,
+         CauseKind::TimedOut, 0, "receive"},
+        {"nothing listens", test::FastNetworkSettings(nobody), "127.0.0.1", REPLY_NONE,
+         CauseKind::Refused, ECONNREFUSED, "receive"},
+        {"reply too long", test::FastNetworkSettings(oversized.Port()), "127.0.0.1", REPLY_NONE,
+         CauseKind::Unexpected, EMSGSIZE, "receive"},
+        {"local port held", held, "127.0.0.1", REPLY_SOCKET_ERROR, CauseKind::PortInUse, EADDRINUSE,
+         "bind"},
+        {"address of zeroes", held, "0.0.0.0", REPLY_SOCKET_ERROR, CauseKind::BadAddress, EINVAL,
+         "connect"},
+        {"not an address", test::FastNetworkSettings(silent.Port()), "localhost",
+         REPLY_SOCKET_ERROR, CauseKind::BadAddress, EINVAL, "connect"},
+        {"module's refusal", test::FastNetworkSettings(refusing.Port()), "127.0.0.1",
+         REPLY_ERASE_FAILED, CauseKind::None, 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LinkCause cause = SystemCause(EIO, "left over from before");
+        EXPECT_EQ(TestLink(row.settings, row.address, &cause), row.reply);
+        EXPECT_EQ(cause.kind, row.kind) << CauseKindName(cause.kind);
+        EXPECT_EQ(cause.error, row.error);
+        EXPECT_EQ(cause.call, row.call);
+    }
+}
+
 TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
     ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
     const NetworkSettings settings = test::FastNetworkSettings(module.Port());
@@ -244,6 +287,24 @@ TEST(NetworkRealTimeoutTest, LinkTestWaitsTheFullSecondForASilentModule) {
     const auto start = Clock::now();
     EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_NONE);
     EXPECT_GE(Clock::now() - start, 1000ms);
+}
+
+// The cause of a failed sending is that of the record that failed, not of one before it.
+TEST(NetworkExchangeTest, TheCauseOfAFailedSendingIsThatOfItsLastRecord) {
+    ScriptedPeer module([](const std::string&, std::size_t index) -> std::optional<std::string> {
+        if (index == 0)
+            return kAck;
+        return std::nullopt;
+    });
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
+    test::ProgressLog progress;
+    std::size_t failed = 0;
+    LinkCause cause;
+    EXPECT_EQ(SendFirmware(ListOf({"S3090000000001020304EC", "S5030001FB"}), "127.0.0.1", settings,
+                           progress, failed, &cause),
+              REPLY_NONE);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(cause.kind, CauseKind::TimedOut);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGo
     std::optional<ComPortRun> run(std::in_place, Com1());
     CPortCom port;
     EXPECT_FALSE(port.Open(0, 100));
-    const PortOpenFailure& failure = CPortCom::LastOpenFailure();
+    const PortOpenFailure& failure = port.OpenFailure();
     EXPECT_EQ(failure.error, EBUSY);
     EXPECT_EQ(failure.device, m_line.SlavePath());
     ASSERT_TRUE(failure.holder.has_value());
@@ -111,7 +111,7 @@ TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGo
     holder.reset(); // the program ends
     run.emplace(Com1());
     ASSERT_TRUE(port.Open(0, 100)) << "free again once the holder is gone";
-    EXPECT_EQ(CPortCom::LastOpenError(), 0);
+    EXPECT_EQ(port.OpenFailure().error, 0);
     port.Close();
 }
 
@@ -146,7 +146,7 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
         const bool opened = port.Open(1, 100);
         EXPECT_EQ(opened, !row.refused);
         if (row.refused) {
-            const PortOpenFailure& failure = CPortCom::LastOpenFailure();
+            const PortOpenFailure& failure = port.OpenFailure();
             EXPECT_EQ(failure.error, EBUSY);
             ASSERT_TRUE(failure.holder.has_value());
             EXPECT_EQ(failure.holder->pid, row.holderPid);
@@ -220,7 +220,7 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
         port.Close();
         com1 = plugged.SlavePath();
         ASSERT_TRUE(port.Open(0, 100));
-        EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
+        EXPECT_EQ(port.OpenFailure().device, m_line.SlavePath());
         port.WriteByte(0x06);
         port.Close();
         EXPECT_TRUE(m_line.ReadByte(byte, 1s)) << "the run's device";
@@ -228,7 +228,7 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
 
         m_line.Vanish(); // unplugged: the run's next open fails, and does not move either
         EXPECT_FALSE(port.Open(0, 100));
-        EXPECT_EQ(CPortCom::LastOpenFailure().device, m_line.SlavePath());
+        EXPECT_EQ(port.OpenFailure().device, m_line.SlavePath());
     }
     // The next run resolves the name again.
     const ComPortRun next(resolver);

@@ -87,7 +87,7 @@ TEST_F(PortComTest, APortThatAnotherProgramLockedCannotBeOpened) {
     CPortCom port;
     EXPECT_FALSE(port.Open(0, 100));
     EXPECT_FALSE(port.m_bOpen);
-    EXPECT_EQ(CPortCom::LastOpenError(), EBUSY);
+    EXPECT_EQ(port.OpenFailure().error, EBUSY);
     ::close(holder);
     EXPECT_TRUE(port.Open(0, 100)) << "free again once the other program let go";
     port.Close();
@@ -96,7 +96,7 @@ TEST_F(PortComTest, APortThatAnotherProgramLockedCannotBeOpened) {
 TEST_F(PortComTest, ANameThatStandsForNoDeviceFailsToOpen) {
     CPortCom port;
     EXPECT_FALSE(port.Open(1, 100));
-    EXPECT_EQ(CPortCom::LastOpenError(), ENOENT);
+    EXPECT_EQ(port.OpenFailure().error, ENOENT);
     EXPECT_FALSE(port.m_bOpen);
 }
 
@@ -107,7 +107,7 @@ TEST(PortComOutsideARunTest, OpensThePortPinnedInTheEnvironment) {
     const test::ScopedEnv pinned(ComPortVariable(5), line.SlavePath());
     CPortCom port;
     ASSERT_TRUE(port.Open(4, 100));
-    EXPECT_EQ(CPortCom::LastOpenFailure().device, line.SlavePath());
+    EXPECT_EQ(port.OpenFailure().device, line.SlavePath());
     port.WriteByte(0x06);
     port.Close();
     EXPECT_EQ(line.Read(1000ms), "\x06");

@@ -101,16 +101,23 @@ TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer
         m_line.Write("\xFF\x07");
     });
     const auto start = Clock::now();
-    EXPECT_EQ(WaitBootloaderHook(kCom3, settings), REPLY_NONE);
+    LinkCause cause;
+    EXPECT_EQ(WaitBootloaderHook(kCom3, settings, &cause), REPLY_NONE);
     EXPECT_LT(Clock::now() - start, 1s);
     noise.join();
+    EXPECT_EQ(cause.kind, CauseKind::Unexpected);
+    EXPECT_EQ(cause.byte, std::optional<unsigned char>(0xFF));
+    EXPECT_EQ(cause.device, m_line.SlavePath());
     EXPECT_EQ(m_line.Read(100ms), "");
 }
 
 TEST_F(SerialBootloaderTest, NoHookIsNoReplyAfterTheTimeOut) {
     const auto start = Clock::now();
-    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_NONE);
+    LinkCause cause;
+    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings(), &cause), REPLY_NONE);
     EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(cause.kind, CauseKind::TimedOut);
+    EXPECT_EQ(cause.error, 0);
 }
 
 TEST_F(SerialBootloaderTest, ARecordIsFramedExactlyAndTheReplyDecoded) {
@@ -215,13 +222,18 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
     records.AddOwned("S70500000000FA");
     test::ProgressLog progress;
     std::size_t failed = 99;
-    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
+    LinkCause cause;
+    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings(), &cause), REPLY_PORT_ERROR);
     EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
     EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
               REPLY_PORT_ERROR);
     EXPECT_EQ(failed, 0u);
     EXPECT_EQ(SerialWaitFlashResult(kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
     ::close(holder);
+    EXPECT_EQ(cause.kind, CauseKind::PortInUse);
+    EXPECT_EQ(cause.error, EBUSY);
+    EXPECT_EQ(cause.call, "open");
+    EXPECT_EQ(cause.device, m_line.SlavePath());
     EXPECT_EQ(m_line.Read(100ms), "");
 }
 
@@ -234,9 +246,21 @@ TEST_F(SerialBootloaderTest, AModuleThatVanishesMidTransferEndsTheStepAtOnce) {
         m_line.Vanish();
     });
     const auto start = Clock::now();
-    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 5000), REPLY_NONE);
+    LinkCause cause;
+    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 5000, &cause), REPLY_NONE);
     EXPECT_LT(Clock::now() - start, 2s);
     unplug.join();
+    EXPECT_EQ(cause.kind, CauseKind::DeviceGone) << CauseKindName(cause.kind);
+    EXPECT_NE(cause.error, 0);
+    EXPECT_EQ(cause.device, m_line.SlavePath());
+}
+
+TEST_F(SerialBootloaderTest, AComNameThatStandsForNoDeviceIsNoDevice) {
+    LinkCause cause;
+    EXPECT_EQ(WaitBootloaderHook(0, test::FastSerialSettings(), &cause), REPLY_PORT_ERROR);
+    EXPECT_EQ(cause.kind, CauseKind::NoDevice);
+    EXPECT_EQ(cause.device, "");
+    EXPECT_EQ(m_line.Read(50ms), "");
 }
 
 } // namespace

@@ -359,7 +359,59 @@ TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {
     EXPECT_EQ(lines.mid(0, firstRun.size()), firstRun);
     EXPECT_EQ(lines[firstRun.size()], "") << "one empty line between runs";
     EXPECT_EQ(lines[firstRun.size() + 1], "Start loading firmware");
-    EXPECT_EQ(lines.last(), "Firmware loading fails");
+    // After the run's own lines, the window says what lies behind the failure.
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "Firmware loading fails");
+    EXPECT_TRUE(lines.last().startsWith("127.0.0.1 answered that nothing listens on UDP port "))
+        << lines.last().toStdString();
+}
+
+// What the console prints as a hint after a failed run, the window logs after the run's own
+// lines, before the message box, whose text stays the run's own.
+TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines) {
+    NetworkSettings network = test::FastNetworkSettings(test::FreeUdpPort());
+    const test::UdpTestClient portHolder("0.0.0.0", network.localPort);
+    const std::string missing = (m_dir.Path() / "ttyGONE").string();
+    const struct {
+        const char* name;
+        std::string address; // empty: the serial link
+        std::string box;
+        std::string hint;
+    } rows[] = {
+        {"blank address", "0.0.0.0", "Socket error",
+         "0.0.0.0 is not the address of a module: enter the module's own IP address"},
+        {"local port held", "127.0.0.1", "Socket error",
+         "UDP port " + std::to_string(network.localPort) + " is held by another program"},
+        {"serial device missing", "", "Can not open port COM1...",
+         "COM1 (" + missing + ") cannot be opened: No such file or directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SerialSettings serial = test::FastSerialSettings();
+        serial.resolveComPort = test::OnlyComPort(1, missing);
+        CQuelvarDlg window(network, serial);
+        test::ShowAndActivate(window);
+        window.FilePathField()->setText(
+            QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
+        if (row.address.empty())
+            window.ModeList()->setCurrentIndex(1);
+        else
+            window.IpAddressField()->SetAddress(QString::fromStdString(row.address));
+        QStringList logAtTheBox;
+        MessageBoxAnswerer answerer(
+            [&](const SeenMessage&) { logAtTheBox = test::LogLinesWithoutStamps(window); });
+
+        ASSERT_TRUE(test::RunUploadToTheEnd(window));
+
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].text.toStdString(), row.box);
+        const QStringList lines = test::LogLinesWithoutStamps(window);
+        EXPECT_EQ(logAtTheBox, lines) << "the hint is there while the box is shown";
+        ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[2], "Firmware loading fails");
+        EXPECT_TRUE(lines[3].startsWith(QString::fromStdString(row.hint)))
+            << lines[3].toStdString();
+    }
 }
 
 TEST_F(WindowRunTest, EnterInThePathFieldStartsARun) {

@@ -2,9 +2,11 @@
 
 #include "upload/Logger.h"
 #include "upload/UploadHost.h"
+#include "upload/UploadOutcome.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageKind kind) override;
 
+    // Kept aside, not in the trace: the run's texts are all in the trace.
+    void ReportOutcome(const UploadOutcome& outcome) override { m_outcomes.push_back(outcome); }
+    // Every outcome reported, one per run.
+    const std::vector<UploadOutcome>& Outcomes() const { return m_outcomes; }
+
     void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;
     void EndLogLine() override;
 
@@ -55,6 +62,7 @@ private:
     CLogger m_logger;
     std::vector<std::string> m_trace;
     std::string m_panel;
+    std::vector<UploadOutcome> m_outcomes;
 };
 
 } // namespace quelvar::test

@@ -66,6 +66,9 @@ struct Row {
     std::size_t sent = 0; // records acknowledged before a sending failure
     ExpectedFailure failure;
     std::string status = {}; // for TakePortAtStatus
+    // What the outcome gives as the cause of the link's result: none for the module's own
+    // answers (and for failures that asked nothing of the link).
+    CauseKind cause = CauseKind::None;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -208,6 +211,20 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
     if (row.setup == Setup::BroadcastAddress) {
         EXPECT_EQ(bench.RequestCount(), 0u) << "nothing may be sent to a broadcast address";
     }
+
+    // The same failure, as the front ends are told it.
+    ASSERT_EQ(bench.host.Outcomes().size(), 1u);
+    const UploadOutcome& outcome = bench.host.Outcomes()[0];
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.link, row.link);
+    EXPECT_EQ(outcome.failedStep, std::optional<UploadStep>(row.failingStep));
+    const bool linkAsked = row.failingStep != STEP_CHECK && row.setup != Setup::BroadcastAddress;
+    EXPECT_EQ(outcome.reply.has_value(), linkAsked);
+    EXPECT_EQ(outcome.fileCheck.has_value(), row.failingStep == STEP_CHECK);
+    EXPECT_EQ(outcome.cause.kind, row.cause) << CauseKindName(outcome.cause.kind);
+    if (row.failingStep == STEP_CHECK) {
+        EXPECT_EQ(outcome.path, bench.host.path);
+    }
 }
 
 const std::string kUnknownSending = "Unknow error during firmware sending";
@@ -285,7 +302,8 @@ std::vector<Row> CommonRows(Link link) {
          .faults = {"erase:silence"},
          .failingStep = STEP_ERASE,
          .failure =
-             Erase("No response from module", "No response from module during flash buffer erase")},
+             Erase("No response from module", "No response from module during flash buffer erase"),
+         .cause = CauseKind::TimedOut},
         {.name = net ? "NetEraseBadFormat" : "SerEraseBadFormat",
          .link = link,
          .faults = {"erase:nak:F"},
@@ -306,7 +324,8 @@ std::vector<Row> CommonRows(Link link) {
          .faults = {"1:silence"},
          .failingStep = STEP_SEND,
          .failure = Sending("Firmware sending -> No response from module",
-                            "No response from module during firmware sending", false)},
+                            "No response from module during firmware sending", false),
+         .cause = CauseKind::TimedOut},
         {.name = net ? "NetRecordBadFormat" : "SerRecordBadFormat",
          .link = link,
          .faults = {"2:nak:F"},
@@ -395,7 +414,8 @@ std::vector<Row> CommonRows(Link link) {
          .faults = {"flash:silence"},
          .failingStep = STEP_FLASH,
          .failure = Flashing("No response from module",
-                             "No response from module during firmware flashing")},
+                             "No response from module during firmware flashing"),
+         .cause = CauseKind::TimedOut},
         {.name = net ? "NetNotFlashed" : "SerNotFlashed",
          .link = link,
          .faults = {"flash:nak"},
@@ -431,13 +451,15 @@ std::vector<Row> NetworkRows() {
          .faults = {"test:silence"},
          .failingStep = STEP_LINK,
          .failure = {"Network error...", "Link test -> Can not join 127.0.0.1", "Link test error",
-                     "Can not join 127.0.0.1"}},
+                     "Can not join 127.0.0.1"},
+         .cause = CauseKind::TimedOut},
         {.name = "NetLinkSocketError",
          .link = Link::Network,
          .setup = Setup::ZeroAddress,
          .failingStep = STEP_LINK,
          .failure = {"Network error...", "Link test -> Socket error", "Link test error",
-                     "Socket error"}},
+                     "Socket error"},
+         .cause = CauseKind::BadAddress},
         {.name = "NetLinkRefused",
          .link = Link::Network,
          .faults = {"test:nak:F"},
@@ -454,7 +476,8 @@ std::vector<Row> NetworkRows() {
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_ERASE,
          .failure = Erase("Socket error"),
-         .status = "Flash buffer erase..."},
+         .status = "Flash buffer erase...",
+         .cause = CauseKind::PortInUse},
         {.name = "NetRecordBusy",
          .link = Link::Network,
          .faults = {"1:nak:N"},
@@ -467,13 +490,15 @@ std::vector<Row> NetworkRows() {
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_SEND,
          .failure = Sending("Firmware sending -> Socket error", "Socket error", false),
-         .status = "Send firmware..."},
+         .status = "Send firmware...",
+         .cause = CauseKind::PortInUse},
         {.name = "NetFlashSocketError",
          .link = Link::Network,
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_FLASH,
          .failure = Flashing("Socket error"),
-         .status = "Flash firmware and restart..."},
+         .status = "Flash firmware and restart...",
+         .cause = CauseKind::PortInUse},
     };
     const std::vector<Row> common = CommonRows(Link::Network);
     rows.insert(rows.end(), common.begin(), common.end());
@@ -489,27 +514,31 @@ std::vector<Row> SerialRows() {
          .failingStep = STEP_LINK,
          .failure = {"Bootloader hook not received...",
                      "Bootloader hook -> Bootloader hook not received...",
-                     "Bootloader hook wait error", "Bootloader hook not received..."}},
+                     "Bootloader hook wait error", "Bootloader hook not received..."},
+         .cause = CauseKind::TimedOut},
         {.name = "SerNoiseInsteadOfHook",
          .link = Link::Serial,
          .faults = {"test:noise"},
          .failingStep = STEP_LINK,
          .failure = {"Bootloader hook not received...",
                      "Bootloader hook -> Bootloader hook not received...",
-                     "Bootloader hook wait error", "Bootloader hook not received..."}},
+                     "Bootloader hook wait error", "Bootloader hook not received..."},
+         .cause = CauseKind::Unexpected},
         {.name = "SerHookPortMissing",
          .link = Link::Serial,
          .setup = Setup::NoComDevice,
          .failingStep = STEP_LINK,
          .failure = {"Can not open COM port...", "Bootloader hook -> " + port,
-                     "Bootloader hook wait error", port}},
+                     "Bootloader hook wait error", port},
+         .cause = CauseKind::NoDevice},
         {.name = "SerHookPortTaken",
          .link = Link::Serial,
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_LINK,
          .failure = {"Can not open COM port...", "Bootloader hook -> " + port,
                      "Bootloader hook wait error", port},
-         .status = "Wait for bootloader hook..."},
+         .status = "Wait for bootloader hook...",
+         .cause = CauseKind::PortInUse},
         {.name = "SerEraseNotWritten",
          .link = Link::Serial,
          .faults = {"erase:nak:W"},
@@ -520,7 +549,8 @@ std::vector<Row> SerialRows() {
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_ERASE,
          .failure = Erase(port),
-         .status = "Flash buffer erase..."},
+         .status = "Flash buffer erase...",
+         .cause = CauseKind::PortInUse},
         {.name = "SerRecordBusy",
          .link = Link::Serial,
          .faults = {"1:nak:N"},
@@ -531,13 +561,15 @@ std::vector<Row> SerialRows() {
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_SEND,
          .failure = Sending("Firmware sending -> " + port, port, false),
-         .status = "Send firmware..."},
+         .status = "Send firmware...",
+         .cause = CauseKind::PortInUse},
         {.name = "SerFlashPortTaken",
          .link = Link::Serial,
          .setup = Setup::TakePortAtStatus,
          .failingStep = STEP_FLASH,
          .failure = Flashing(port),
-         .status = "Flash firmware..."},
+         .status = "Flash firmware...",
+         .cause = CauseKind::PortInUse},
     };
     const std::vector<Row> common = CommonRows(Link::Serial);
     rows.insert(rows.end(), common.begin(), common.end());
@@ -560,6 +592,9 @@ TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
     EXPECT_EQ(bench.Run(), 0);
     EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    ASSERT_EQ(bench.host.Outcomes().size(), 1u);
+    EXPECT_TRUE(bench.host.Outcomes()[0].succeeded);
+    EXPECT_FALSE(bench.host.Outcomes()[0].failedStep.has_value());
 }
 
 TEST_P(UploadSuccessTest, ASecondRunStartsAfterOneEmptyLine) {

@@ -1,0 +1,22 @@
+#include "seriallink/PortOpenFailure.h"
+
+#include <cerrno>
+
+namespace quelvar {
+
+LinkCause OpenFailureCause(const PortOpenFailure& failure) {
+    LinkCause cause = SystemCause(failure.error, "open");
+    cause.device = failure.device;
+    if (failure.device.empty())
+        cause.kind = CauseKind::NoDevice;
+    if (failure.holder) {
+        cause.kind = CauseKind::PortInUse;
+        if (failure.holder->pid == 0)
+            cause.lockFile = failure.holder->lockFile;
+        else
+            cause.holder = DescribeHolder(*failure.holder);
+    }
+    return cause;
+}
+
+} // namespace quelvar

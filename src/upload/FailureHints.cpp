@@ -1,0 +1,148 @@
+#include "upload/FailureHints.h"
+
+#include "seriallink/ComPortNames.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace quelvar {
+
+namespace {
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The program the user runs, for a command that gives it a capability.
+std::string ThisProgram() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "quelvar";
+}
+
+std::string Milliseconds(unsigned ms) {
+    return std::to_string(ms) + " ms";
+}
+
+// "COM3 (/dev/ttyUSB0)", or "COM3" when it stood for no device.
+std::string PortAndDevice(const UploadOutcome& outcome) {
+    std::string name = ComPortName(outcome.comPortIndex);
+    if (!outcome.cause.device.empty())
+        name += " (" + outcome.cause.device + ")";
+    return name;
+}
+
+std::string PortOpenHint(const UploadOutcome& outcome, const HintAdvice& advice) {
+    const LinkCause& cause = outcome.cause;
+    const std::string name = ComPortName(outcome.comPortIndex);
+    const std::string reason = Reason(cause.error);
+    if (cause.device.empty())
+        return "no serial device stands for " + name + " (" + reason + "); " +
+               advice.findPortDevice;
+    std::string hint = name + " (" + cause.device + ") cannot be opened: " + reason;
+    switch (cause.kind) {
+    case CauseKind::NoPermission:
+        hint += "; opening a serial port needs read and write access to it: add the user to "
+                "the dialout group (sudo usermod -aG dialout $USER, then log in again)";
+        break;
+    case CauseKind::PortInUse:
+        if (!cause.lockFile.empty())
+            hint += "; the lock file " + cause.lockFile +
+                    " marks the port in use but names no process: remove it if no program "
+                    "uses the port";
+        else if (!cause.holder.empty())
+            hint +=
+                "; another program holds the port: " + cause.holder + ": close it and try again";
+        else
+            hint += "; another program holds the port: close it and try again";
+        break;
+    case CauseKind::NoDevice:
+        hint += "; the device is not there: is it plugged in? (" + advice.findPortDevice + ")";
+        break;
+    default:
+        break;
+    }
+    return hint;
+}
+
+std::string SerialHint(const UploadOutcome& outcome, const HintAdvice& advice) {
+    const LinkCause& cause = outcome.cause;
+    if (outcome.reply == REPLY_PORT_ERROR)
+        return PortOpenHint(outcome, advice);
+    const bool hookWait = outcome.failedStep == STEP_LINK;
+    switch (cause.kind) {
+    case CauseKind::DeviceGone:
+        return PortAndDevice(outcome) + " went away during the upload (" + Reason(cause.error) +
+               "): is the adapter still plugged in?";
+    case CauseKind::TimedOut:
+        if (!hookWait)
+            return {};
+        return "the bootloader did not announce itself on " + PortAndDevice(outcome) + " within " +
+               Milliseconds(outcome.timeoutMs) +
+               ": reset the module into its bootloader while the upload waits for it";
+    case CauseKind::Unexpected: {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", cause.byte.value_or(0));
+        return PortAndDevice(outcome) + " received " + byte +
+               " where the bootloader's hook (0x07) was expected: reset the module into its "
+               "bootloader, and check that the line runs at 115200 bit/s 8N1";
+    }
+    case CauseKind::None:
+        return {};
+    default:
+        return PortAndDevice(outcome) + ": " + cause.call + " failed: " + Reason(cause.error);
+    }
+}
+
+std::string NetworkHint(const UploadOutcome& outcome) {
+    const LinkCause& cause = outcome.cause;
+    const std::string localPort = "UDP port " + std::to_string(outcome.localPort);
+    const std::string modulePort = "UDP port " + std::to_string(outcome.remotePort);
+    switch (cause.kind) {
+    case CauseKind::NoPermission:
+        if (cause.call == "bind")
+            return "binding " + localPort + " is not permitted (" + Reason(cause.error) +
+                   "): a privileged port needs root or the cap_net_bind_service capability: "
+                   "sudo setcap cap_net_bind_service=+ep " +
+                   ThisProgram() + " (README: \"Port 11 without root\")";
+        return "the system refused the " + cause.call + " to " + outcome.address + " (" +
+               Reason(cause.error) + "): is a firewall in the way?";
+    case CauseKind::PortInUse:
+        return localPort + " is held by another program (" + Reason(cause.error) +
+               "): close it and try again";
+    case CauseKind::BadAddress:
+        return outcome.address + " is not the address of a module: enter the module's own IP "
+                                 "address";
+    case CauseKind::Refused:
+        return outcome.address + " answered that nothing listens on " + modulePort + " (" +
+               Reason(cause.error) + "): is it the module's address, and is the module on?";
+    case CauseKind::TimedOut:
+        if (outcome.failedStep != STEP_LINK)
+            return {};
+        return "no reply from " + outcome.address + " on " + modulePort + " within " +
+               Milliseconds(outcome.timeoutMs) +
+               ": check the address, the cable, and that the module is on";
+    case CauseKind::Unexpected:
+        return "the reply from " + outcome.address +
+               " was longer than a module's reply: is it "
+               "the module's address?";
+    case CauseKind::None:
+        return {};
+    default:
+        return "the " + cause.call + " to " + outcome.address + " failed: " + Reason(cause.error) +
+               ": check the address and this computer's network";
+    }
+}
+
+} // namespace
+
+std::string FailureHint(const UploadOutcome& outcome, const HintAdvice& advice) {
+    if (outcome.succeeded || !outcome.reply)
+        return {};
+    return outcome.link == UploadLink::Serial ? SerialHint(outcome, advice) : NetworkHint(outcome);
+}
+
+} // namespace quelvar
