@@ -1,33 +1,23 @@
 #include "link/LinkCause.h"
 
 #include <cerrno>
+#include <iterator>
 
 namespace quelvar {
 
+namespace {
+
+// In the order of CauseKind.
+constexpr const char* kCauseKindNames[] = {
+    "none",      "timed out",   "refused",     "port in use",      "no permission",
+    "no device", "device gone", "bad address", "unexpected reply", "system error",
+};
+static_assert(std::size(kCauseKindNames) == static_cast<std::size_t>(CauseKind::SystemError) + 1);
+
+} // namespace
+
 const char* CauseKindName(CauseKind kind) {
-    switch (kind) {
-    case CauseKind::None:
-        return "none";
-    case CauseKind::TimedOut:
-        return "timed out";
-    case CauseKind::Refused:
-        return "refused";
-    case CauseKind::PortInUse:
-        return "port in use";
-    case CauseKind::NoPermission:
-        return "no permission";
-    case CauseKind::NoDevice:
-        return "no device";
-    case CauseKind::DeviceGone:
-        return "device gone";
-    case CauseKind::BadAddress:
-        return "bad address";
-    case CauseKind::Unexpected:
-        return "unexpected reply";
-    case CauseKind::SystemError:
-        return "system error";
-    }
-    return "system error";
+    return kCauseKindNames[static_cast<std::size_t>(kind)];
 }
 
 LinkCause SystemCause(int error, std::string call) {

@@ -1,5 +1,7 @@
 #include "link/ModuleReply.h"
 
+#include <iterator>
+
 namespace quelvar {
 
 namespace {
@@ -17,31 +19,14 @@ constexpr ReasonEntry kReasons[] = {
 } // namespace
 
 const char* ReplyName(ModuleReply reply) {
-    switch (reply) {
-    case REPLY_NONE:
-        return "none";
-    case REPLY_ACK:
-        return "ack";
-    case REPLY_NAK:
-        return "nak";
-    case REPLY_BAD_FORMAT:
-        return "bad format";
-    case REPLY_ERASE_FAILED:
-        return "erase failed";
-    case REPLY_WRITE_FAILED:
-        return "write failed";
-    case REPLY_BUSY:
-        return "busy";
-    case REPLY_SOCKET_ERROR:
-        return "socket error";
-    case REPLY_BAD_ADDRESS:
-        return "bad address";
-    case REPLY_BAD_COUNT:
-        return "bad count";
-    case REPLY_PORT_ERROR:
-        return "port error";
-    }
-    return "unknown";
+    // In the order of the codes.
+    static constexpr const char* kNames[] = {
+        "none", "ack",          "nak",         "bad format", "erase failed", "write failed",
+        "busy", "socket error", "bad address", "bad count",  "port error",
+    };
+    static_assert(std::size(kNames) == REPLY_PORT_ERROR + 1);
+    const auto index = static_cast<std::size_t>(reply);
+    return index < std::size(kNames) ? kNames[index] : "unknown";
 }
 
 char ReasonLetter(ModuleReply reply) {
