@@ -117,8 +117,9 @@ std::string NetworkHint(const UploadOutcome& outcome) {
         return outcome.address + " is not the address of a module: enter the module's own IP "
                                  "address";
     case CauseKind::Refused:
-        return outcome.address + " answered that nothing listens on " + modulePort + " (" +
-               Reason(cause.error) + "): is it the module's address, and is the module on?";
+        return outcome.address + " (or a firewall on the way) answered that nothing listens on " +
+               modulePort + " (" + Reason(cause.error) +
+               "): is it the module's address, and is the module on?";
     case CauseKind::TimedOut:
         if (outcome.failedStep != STEP_LINK)
             return {};

@@ -362,7 +362,9 @@ TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {
     // After the run's own lines, the window says what lies behind the failure.
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[lines.size() - 2], "Firmware loading fails");
-    EXPECT_TRUE(lines.last().startsWith("127.0.0.1 answered that nothing listens on UDP port "))
+    EXPECT_TRUE(
+        lines.last().startsWith("127.0.0.1 (or a firewall on the way) answered that nothing "
+                                "listens on UDP port "))
         << lines.last().toStdString();
 }
 
