@@ -29,7 +29,7 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
     if (const ModuleReply reply =
             SendRecord(records[0], address, settings, settings.eraseTimeoutMs);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_ERASE, EraseFailure(UploadLink::Network, reply, records[0], {}));
+        return run.StepFailed(STEP_ERASE, NetworkEraseFailure(reply, records[0]));
     run.StepDone(STEP_ERASE, "Erase -> OK");
     records.RemoveAt(0);
     host.StopBusyProgress();
@@ -38,15 +38,14 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
     std::size_t failed = 0;
     if (const ModuleReply reply = SendFirmware(records, address, settings, host, failed);
         reply != REPLY_ACK)
-        return run.StepFailed(
-            STEP_SEND, SendingFailure(UploadLink::Network, reply, failed + 1, records[failed], {}));
+        return run.StepFailed(STEP_SEND, NetworkSendingFailure(reply, failed + 1, records[failed]));
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
     host.SetStatusText("Flash firmware and restart...");
     if (const ModuleReply reply = WaitFlashResult(address, settings, settings.flashTimeoutMs);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_FLASH, FlashingFailure(UploadLink::Network, reply, {}));
+        return run.StepFailed(STEP_FLASH, NetworkFlashingFailure(reply));
     host.StopBusyProgress();
     run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
     return run.Succeeded();

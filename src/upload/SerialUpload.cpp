@@ -22,7 +22,7 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     host.SetStatusText("Wait for bootloader hook...");
     int port = host.GetComPortIndex();
     if (const ModuleReply reply = WaitBootloaderHook(port, settings); reply != REPLY_ACK)
-        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)));
+        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, port));
     run.StepDone(STEP_LINK, "Bootloader hook -> OK");
 
     std::string text;
@@ -34,8 +34,7 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     port = host.GetComPortIndex();
     if (const ModuleReply reply = SerialSendRecord(port, records[0], settings.eraseTimeoutMs);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_ERASE,
-                              EraseFailure(UploadLink::Serial, reply, records[0], PortText(port)));
+        return run.StepFailed(STEP_ERASE, SerialEraseFailure(reply, records[0], port));
     run.StepDone(STEP_ERASE, "Erase -> OK");
     records.RemoveAt(0);
     host.StopBusyProgress();
@@ -45,16 +44,15 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     std::size_t failed = 0;
     if (const ModuleReply reply = SerialSendFirmware(records, port, settings, host, failed);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_SEND, SendingFailure(UploadLink::Serial, reply, failed + 1,
-                                                        records[failed], PortText(port)));
+        return run.StepFailed(STEP_SEND,
+                              SerialSendingFailure(reply, failed + 1, records[failed], port));
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
     host.SetStatusText("Flash firmware...");
     port = host.GetComPortIndex();
     if (const ModuleReply reply = SerialWaitFlashResult(port, settings); reply != REPLY_ACK)
-        return run.StepFailed(STEP_FLASH,
-                              FlashingFailure(UploadLink::Serial, reply, PortText(port)));
+        return run.StepFailed(STEP_FLASH, SerialFlashingFailure(reply, port));
     host.StopBusyProgress();
     run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
     return run.Succeeded();
