@@ -3,6 +3,7 @@
 #include "cli/ExitCode.h"
 #include "firmware/LocalCheck.h"
 #include "firmware/RecordListSummary.h"
+#include "upload/StepFailures.h"
 
 #include <cinttypes>
 #include <string_view>

@@ -14,13 +14,4 @@ LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text,
     return LocalCheckOutcome::Valid;
 }
 
-std::string CannotOpenFileText(const std::string& path) {
-    return "The file \"" + path + "\" can not be open";
-}
-
-std::string BadFormatFileText(std::size_t recordNumber, const std::string& path) {
-    return "Record #" + std::to_string(recordNumber) + " has bad format. The file \"" + path +
-           "\" is not a valid S19 Firmware File";
-}
-
 } // namespace quelvar

@@ -11,13 +11,6 @@ enum class LocalCheckOutcome { Valid, CannotOpen, BadFormat };
 
 // The local check of an upload: reads the file at `path` into `text` and builds the record
 // list from it. On BadFormat, `records` holds the entries accepted before the fault.
-LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text,
-                                UploadRecords& records);
-
-// The file "PATH" can not be open
-std::string CannotOpenFileText(const std::string& path);
-
-// Record #N has bad format. The file "PATH" is not a valid S19 Firmware File
-std::string BadFormatFileText(std::size_t recordNumber, const std::string& path);
+LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, UploadRecords& records);
 
 } // namespace quelvar

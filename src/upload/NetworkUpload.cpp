@@ -36,8 +36,7 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
     if (const ModuleReply reply =
             SendRecord(records[0], address, settings, settings.eraseTimeoutMs, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_ERASE, EraseFailure(UploadLink::Network, reply, records[0], {}),
-                              reply, cause);
+        return run.StepFailed(STEP_ERASE, NetworkEraseFailure(reply, records[0]), reply, cause);
     run.StepDone(STEP_ERASE, "Erase -> OK");
     records.RemoveAt(0);
     host.StopBusyProgress();
@@ -47,9 +46,8 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
     std::size_t failed = 0;
     if (const ModuleReply reply = SendFirmware(records, address, settings, host, failed, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(
-            STEP_SEND, SendingFailure(UploadLink::Network, reply, failed + 1, records[failed], {}),
-            reply, cause);
+        return run.StepFailed(STEP_SEND, NetworkSendingFailure(reply, failed + 1, records[failed]),
+                              reply, cause);
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
@@ -58,8 +56,7 @@ int NetworkUploadProc(IUploadHost& host, CLogger& logger, const NetworkSettings&
     if (const ModuleReply reply =
             WaitFlashResult(address, settings, settings.flashTimeoutMs, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_FLASH, FlashingFailure(UploadLink::Network, reply, {}), reply,
-                              cause);
+        return run.StepFailed(STEP_FLASH, NetworkFlashingFailure(reply), reply, cause);
     host.StopBusyProgress();
     run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
     return run.Succeeded();

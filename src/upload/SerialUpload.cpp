@@ -25,8 +25,7 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     int port = outcome.comPortIndex = host.GetComPortIndex();
     outcome.timeoutMs = settings.hookTimeoutMs;
     if (const ModuleReply reply = WaitBootloaderHook(port, settings, &cause); reply != REPLY_ACK)
-        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, PortText(port)), reply,
-                              cause);
+        return run.StepFailed(STEP_LINK, BootloaderHookFailure(reply, port), reply, cause);
     run.StepDone(STEP_LINK, "Bootloader hook -> OK");
 
     std::string text;
@@ -40,9 +39,8 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     if (const ModuleReply reply =
             SerialSendRecord(port, records[0], settings.eraseTimeoutMs, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(STEP_ERASE,
-                              EraseFailure(UploadLink::Serial, reply, records[0], PortText(port)),
-                              reply, cause);
+        return run.StepFailed(STEP_ERASE, SerialEraseFailure(reply, records[0], port), reply,
+                              cause);
     run.StepDone(STEP_ERASE, "Erase -> OK");
     records.RemoveAt(0);
     host.StopBusyProgress();
@@ -53,10 +51,9 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     std::size_t failed = 0;
     if (const ModuleReply reply = SerialSendFirmware(records, port, settings, host, failed, &cause);
         reply != REPLY_ACK)
-        return run.StepFailed(
-            STEP_SEND,
-            SendingFailure(UploadLink::Serial, reply, failed + 1, records[failed], PortText(port)),
-            reply, cause);
+        return run.StepFailed(STEP_SEND,
+                              SerialSendingFailure(reply, failed + 1, records[failed], port), reply,
+                              cause);
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
@@ -64,8 +61,7 @@ int SerialUploadProc(IUploadHost& host, CLogger& logger, const SerialSettings& s
     port = outcome.comPortIndex = host.GetComPortIndex();
     outcome.timeoutMs = settings.flashTimeoutMs;
     if (const ModuleReply reply = SerialWaitFlashResult(port, settings, &cause); reply != REPLY_ACK)
-        return run.StepFailed(
-            STEP_FLASH, FlashingFailure(UploadLink::Serial, reply, PortText(port)), reply, cause);
+        return run.StepFailed(STEP_FLASH, SerialFlashingFailure(reply, port), reply, cause);
     host.StopBusyProgress();
     run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
     return run.Succeeded();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ModuleReply.h"
+#include "upload/FailureTable.h"
 #include "upload/UploadRun.h"
 
 #include <cstddef>
@@ -9,20 +10,41 @@
 
 namespace quelvar {
 
-// "Can not open port COM%d..." for the COM port at `portIndex` (0 for COM1).
-std::string PortText(int portIndex);
+// The failure tables of one link: one for each step that waits on the module.
+struct LinkFailureTables {
+    FailureTable link; // the link test, or the wait for the bootloader hook
+    FailureTable erase;
+    FailureTable sending;
+    FailureTable flashing;
+};
 
-// The texts of every failure of every step. `portText` is used by the serial rows only.
+extern const LinkFailureTables kNetworkFailureTables;
+extern const LinkFailureTables kSerialFailureTables;
+
+// The network's failures, each from its step's table.
 StepFailure BroadcastFailure(const std::string& address);
 StepFailure LinkTestFailure(ModuleReply reply, const std::string& address);
-StepFailure BootloaderHookFailure(ModuleReply reply, const std::string& portText);
+StepFailure NetworkEraseFailure(ModuleReply reply, std::string_view header);
+// `recordNumber` counts the header as #0; `record` is that record's text.
+StepFailure NetworkSendingFailure(ModuleReply reply, std::size_t recordNumber,
+                                  std::string_view record);
+StepFailure NetworkFlashingFailure(ModuleReply reply);
+
+// The serial line's failures; `portIndex` is 0 for COM1.
+StepFailure BootloaderHookFailure(ModuleReply reply, int portIndex);
+StepFailure SerialEraseFailure(ModuleReply reply, std::string_view header, int portIndex);
+StepFailure SerialSendingFailure(ModuleReply reply, std::size_t recordNumber,
+                                 std::string_view record, int portIndex);
+StepFailure SerialFlashingFailure(ModuleReply reply, int portIndex);
+
+// The local check's failures, the same on both links.
 StepFailure FileOpenFailure(const std::string& path);
 StepFailure BadFileFailure(std::size_t recordNumber, const std::string& path);
-StepFailure EraseFailure(UploadLink link, ModuleReply reply, std::string_view header,
-                         const std::string& portText);
-// `recordNumber` counts the header as #0; `record` is that record's text.
-StepFailure SendingFailure(UploadLink link, ModuleReply reply, std::size_t recordNumber,
-                           std::string_view record, const std::string& portText);
-StepFailure FlashingFailure(UploadLink link, ModuleReply reply, const std::string& portText);
+
+// The file "PATH" can not be open
+std::string CannotOpenFileText(const std::string& path);
+
+// Record #N has bad format. The file "PATH" is not a valid S19 Firmware File
+std::string BadFormatFileText(std::size_t recordNumber, const std::string& path);
 
 } // namespace quelvar

@@ -66,7 +66,7 @@ TEST(ReadFirmwareFileTest, AFifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
     EXPECT_EQ(text, "");
 }
 
-TEST(LocalCheckTest, ReadsThenBuildsAndNamesTheFaultAsAnUploadReportsIt) {
+TEST(LocalCheckTest, ReadsThenBuildsAndKeepsTheEntriesAcceptedBeforeTheFault) {
     test::TempDir dir;
     const std::string valid = dir.WriteFile("ok.S19", "S0030000FC\r\nS3090000000001020304EC\r\n"
                                                       "S70500000000FA\r\n");
@@ -81,15 +81,11 @@ TEST(LocalCheckTest, ReadsThenBuildsAndNamesTheFaultAsAnUploadReportsIt) {
     std::string cutText;
     UploadRecords cutRecords;
     EXPECT_EQ(RunLocalCheck(noEnd, cutText, cutRecords), LocalCheckOutcome::BadFormat);
-    EXPECT_EQ(BadFormatFileText(cutRecords.GetSize(), noEnd),
-              "Record #2 has bad format. The file \"" + noEnd +
-                  "\" is not a valid S19 Firmware File");
+    EXPECT_EQ(cutRecords.GetSize(), 2u);
 
     std::string noText;
     UploadRecords noRecords;
     EXPECT_EQ(RunLocalCheck(missing, noText, noRecords), LocalCheckOutcome::CannotOpen);
-    EXPECT_EQ(CannotOpenFileText(missing), "The file \"" + missing + "\" can not be open");
-    EXPECT_EQ(CannotOpenFileText(""), "The file \"\" can not be open");
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quelvar::test {
@@ -19,9 +22,37 @@ sockaddr_in Endpoint(const std::string& address, std::uint16_t port) {
     return endpoint;
 }
 
+// The first port the system hands out to sockets bound to port 0.
+unsigned FirstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 0;
+    return range >> first ? first : 0;
+}
+
+bool CanBind(std::uint16_t port) {
+    const UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Endpoint("0.0.0.0", port);
+    return probe.IsValid() &&
+           ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+}
+
 } // namespace
 
 std::uint16_t FreeUdpPort() {
+    // Below the ports the system hands out: an exchange binds its port afresh each time, and
+    // in between a socket of another test bound to port 0 could otherwise be given it.
+    constexpr unsigned kLowest = 10000;
+    const unsigned firstEphemeral = FirstEphemeralPort();
+    if (firstEphemeral > kLowest + 1000) {
+        static std::minstd_rand pick(static_cast<unsigned>(::getpid()) ^
+                                     static_cast<unsigned>(std::random_device{}()));
+        std::uniform_int_distribution<unsigned> below(kLowest, firstEphemeral - 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto port = static_cast<std::uint16_t>(below(pick));
+            if (CanBind(port))
+                return port;
+        }
+    }
     UdpTestClient probe("0.0.0.0");
     return probe.Port();
 }

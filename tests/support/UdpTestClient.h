@@ -10,7 +10,8 @@
 
 namespace quelvar::test {
 
-// A UDP port that nothing holds on any interface at the time of the call.
+// A UDP port that nothing holds on any interface at the time of the call, outside the range
+// the system hands out to sockets bound to port 0.
 std::uint16_t FreeUdpPort();
 
 struct ReceivedDatagram {

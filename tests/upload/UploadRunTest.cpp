@@ -665,12 +665,25 @@ TEST(UploadComPortTest, TheRunHoldsThePortsLockFileUntilItsOutcomeIsShown) {
     }
 }
 
+// What the host was told of a run that should have succeeded, for the failure message.
+std::string Why(const test::RecordingHost& host) {
+    if (host.Outcomes().empty())
+        return "no outcome";
+    const UploadOutcome& outcome = host.Outcomes().back();
+    if (!outcome.failedStep)
+        return "succeeded";
+    return std::string("failed at ") + StepLabel(*outcome.failedStep) + ", reply " +
+           (outcome.reply ? ReplyName(*outcome.reply) : "-") + ", cause " +
+           CauseKindName(outcome.cause.kind) + " (" + outcome.cause.call + ", errno " +
+           std::to_string(outcome.cause.error) + ")";
+}
+
 TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords) {
     Bench bench(Link::Network, {});
     bench.network.recordTimeoutMs = 2000; // room for slow sanitizer builds
     const std::string text = test::MakeFirmwareText(65536);
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
-    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.Run(), 0) << Why(bench.host);
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(text));
     // The bar counts every record: its range is not cut to 16 bits.
     const std::vector<std::string>& trace = bench.host.Trace();
