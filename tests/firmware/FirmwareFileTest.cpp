@@ -4,10 +4,13 @@
 #include "firmware/LocalCheck.h"
 #include "firmware/RecordList.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelvar {
 namespace {
@@ -38,13 +41,34 @@ TEST(ReadFirmwareFileTest, ReadsEveryByteUpToTheFirstNul) {
 
 TEST(ReadFirmwareFileTest, FailsWithoutTouchingTheTextWhenThereIsNoFileToRead) {
     test::TempDir dir;
-    const std::string missing = (dir.Path() / "missing.S19").string();
-    const std::string folder = dir.Path().string();
-    for (const std::string& path : {missing, folder, std::string()}) {
+    const struct {
+        std::string path;
+        int error; // why, as the open or the look at the file found it
+    } cases[] = {
+        {(dir.Path() / "missing.S19").string(), ENOENT},
+        {dir.Path().string(), EISDIR},
+        {"", ENOENT},
+        {dir.WriteFile("file", "S0") + "/app.S19", ENOTDIR},
+    };
+    for (const auto& c : cases) {
         std::string text = "left over";
-        EXPECT_FALSE(ReadFirmwareFile(path, text)) << '"' << path << '"';
+        int error = 0;
+        EXPECT_FALSE(ReadFirmwareFile(c.path, text, &error)) << '"' << c.path << '"';
         EXPECT_EQ(text, "left over");
+        EXPECT_EQ(error, c.error) << '"' << c.path << "\": " << std::strerror(error);
     }
+}
+
+TEST(ReadFirmwareFileTest, TellsThatAFileCannotBeReadWithoutPermission) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file (quelvar-cli's tests play a user without it)";
+    test::TempDir dir;
+    const std::string path = dir.WriteFile("locked.S19", "S0030000FC\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    std::string text;
+    int error = 0;
+    EXPECT_FALSE(ReadFirmwareFile(path, text, &error));
+    EXPECT_EQ(error, EACCES);
 }
 
 TEST(ReadFirmwareFileTest, FailsOnAFileThatOpensButCannotBeRead) {
@@ -53,8 +77,10 @@ TEST(ReadFirmwareFileTest, FailsOnAFileThatOpensButCannotBeRead) {
     if (std::ifstream probe(path); !probe.is_open())
         GTEST_SKIP() << path << " does not open here";
     std::string text = "left over";
-    EXPECT_FALSE(ReadFirmwareFile(path, text));
+    int error = 0;
+    EXPECT_FALSE(ReadFirmwareFile(path, text, &error));
     EXPECT_EQ(text, "left over");
+    EXPECT_EQ(error, EINVAL); // the read's error, not the open's success
 }
 
 TEST(ReadFirmwareFileTest, AFifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
