@@ -9,10 +9,13 @@ namespace quelvar {
 
 enum class LocalCheckOutcome { Valid, CannotOpen, BadFormat };
 
+struct LocalCheckFault; // see LocalCheckFault.h
+
 // The local check of an upload: reads the file at `path` into `text` and builds the record
 // list from it. On BadFormat, `records` holds the entries accepted before the fault.
-LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text,
-                                UploadRecords& records);
+// `fault`, when given, receives the cause of a CannotOpen or BadFormat.
+LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, UploadRecords& records,
+                                LocalCheckFault* fault = nullptr);
 
 // The file "PATH" can not be open
 std::string CannotOpenFileText(const std::string& path);

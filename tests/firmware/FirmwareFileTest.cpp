@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckFault.h"
 #include "firmware/RecordList.h"
 
 #include <cerrno>
@@ -116,6 +117,34 @@ TEST(LocalCheckTest, ReadsThenBuildsAndNamesTheFaultAsAnUploadReportsIt) {
     EXPECT_EQ(RunLocalCheck(missing, noText, noRecords), LocalCheckOutcome::CannotOpen);
     EXPECT_EQ(CannotOpenFileText(missing), "The file \"" + missing + "\" can not be open");
     EXPECT_EQ(CannotOpenFileText(""), "The file \"\" can not be open");
+}
+
+TEST(LocalCheckTest, SaysWhyInOneLineToStandUnderTheFixedText) {
+    test::TempDir dir;
+    const struct {
+        std::string path;
+        LocalCheckOutcome outcome;
+        std::string why;
+    } cases[] = {
+        {(dir.Path() / "missing.S19").string(), LocalCheckOutcome::CannotOpen,
+         std::strerror(ENOENT)},
+        {dir.Path().string(), LocalCheckOutcome::CannotOpen, std::strerror(EISDIR)},
+        {dir.WriteFile("empty.S19", ""), LocalCheckOutcome::BadFormat, "the file is empty"},
+        {dir.WriteFile("cut.S19", "S0030000FC\r\nS3090000000001020304EC\r\n"),
+         LocalCheckOutcome::BadFormat, "line 2: the file ends without an S7 end record"},
+        {dir.WriteFile("sum.S19", "S0030000FC\r\nS3090000000001020304ED\r\nS70500000000FA\r\n"),
+         LocalCheckOutcome::BadFormat,
+         "line 2: the checksum is ED, but the record's bytes need EC"},
+        {dir.WriteFile("ok.S19", "S0030000FC\r\nS3090000000001020304EC\r\nS70500000000FA\r\n"),
+         LocalCheckOutcome::Valid, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        UploadRecords records;
+        LocalCheckFault fault;
+        EXPECT_EQ(RunLocalCheck(c.path, text, records, &fault), c.outcome) << c.path;
+        EXPECT_EQ(DescribeLocalCheckFault(c.outcome, fault), c.why) << c.path;
+    }
 }
 
 } // namespace
