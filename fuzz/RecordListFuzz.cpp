@@ -5,7 +5,8 @@
 // project's code: the text is cut at each upper-case "S", each cut is judged on its own,
 // and the list must hold exactly the accepted records of the file (views into the text, in
 // order), the count records it makes itself, and nothing else. A refused text must have a
-// reason: a malformed record, one out of order, or a missing header or end record.
+// reason: a malformed record, one out of order, or a missing header or end record; and a
+// description of it, which for a record text exists exactly when the check refuses it.
 //
 // Input layout: the whole input is tried as the file text. When it holds a NUL byte, the
 // text before it (what ReadFirmwareFile hands over for such a file) is tried as well, and
@@ -16,9 +17,11 @@
 // A violated rule aborts with a message; libFuzzer keeps the input as a reproducer.
 
 #include "firmware/RecordList.h"
+#include "firmware/RecordTextFault.h"
 #include "firmware/SRecordCheck.h"
 #include "firmware/UploadRecords.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +129,16 @@ void CheckRecordCheck(std::string_view text) {
         REQUIRE(viewed.data() == text.data() && viewed.size() == expected.size());
     else
         REQUIRE(viewed.data() == untouched.data() && viewed.size() == untouched.size());
+}
+
+// The description of a record text's fault is worked out apart from the check, by the same
+// rules: it must be there exactly when the check refuses the record text. `cut` is a record
+// text of `input`, which the description reads on to its end.
+void CheckRecordDescription(std::string_view input, std::string_view cut) {
+    const std::string_view rest = input.substr(static_cast<std::size_t>(cut.data() - input.data()));
+    std::string_view record;
+    REQUIRE(quelvar::CheckRecordText(cut, record) ==
+            quelvar::DescribeRecordTextFault(rest).empty());
 }
 
 // Checks the list that BuildRecordList left for `text`; `accepted` is what it returned.
@@ -290,11 +303,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     CheckRecordCheck(input);
-    for (const std::string_view cut : Cut(input))
+    for (const std::string_view cut : Cut(input)) {
         CheckRecordCheck(cut);
+        CheckRecordDescription(input, cut);
+    }
 
     UploadRecords records;
-    CheckList(input, records, quelvar::BuildRecordList(input, records));
+    quelvar::FileFault fault;
+    const bool accepted = quelvar::BuildRecordList(input, records, &fault);
+    const auto lineEnds =
+        std::count_if(input.begin(), input.end(), [](char c) { return c == '\n' || c == '\r'; });
+    REQUIRE(accepted || !fault.what.empty());
+    REQUIRE(accepted || fault.line <= static_cast<std::size_t>(lineEnds) + 1);
+    CheckList(input, records, accepted);
 
     const std::size_t nul = input.find('\0');
     if (nul != std::string::npos) {

@@ -2,6 +2,7 @@
 
 #include "cli/ExitCode.h"
 #include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckFault.h"
 #include "firmware/RecordListSummary.h"
 #include "upload/StepFailures.h"
 
@@ -48,17 +49,26 @@ bool PrintSummary(const std::string& path, const UploadRecords& records, std::FI
     return std::fflush(out) == 0;
 }
 
+// The line under the fixed text of a failed check: what is wrong, so that it can be mended.
+void PrintFaultDetail(LocalCheckOutcome outcome, const LocalCheckFault& fault, std::FILE* err) {
+    std::fprintf(err, "quelvar-cli: %s\n", DescribeLocalCheckFault(outcome, fault).c_str());
+}
+
 } // namespace
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     std::string text;
     UploadRecords records;
-    switch (RunLocalCheck(options.path, text, records)) {
+    LocalCheckFault fault;
+    const LocalCheckOutcome outcome = RunLocalCheck(options.path, text, records, &fault);
+    switch (outcome) {
     case LocalCheckOutcome::CannotOpen:
         std::fprintf(err, "%s\n", CannotOpenFileText(options.path).c_str());
+        PrintFaultDetail(outcome, fault, err);
         return kExitFailure;
     case LocalCheckOutcome::BadFormat:
         std::fprintf(err, "%s\n", BadFormatFileText(records.GetSize(), options.path).c_str());
+        PrintFaultDetail(outcome, fault, err);
         return kExitFailure;
     case LocalCheckOutcome::Valid:
         break;

@@ -50,6 +50,17 @@ struct RecordOrder {
             return false;
         }
     }
+
+    // The rule that refused a record of `type` that Accept refused.
+    OrderFault BrokenRule(char type) const {
+        if (type == '0')
+            return OrderFault::SecondHeader;
+        if (!headerSeen)
+            return type == '3' ? OrderFault::DataBeforeHeader : OrderFault::EndBeforeHeader;
+        if (endSeen)
+            return type == '3' ? OrderFault::DataAfterEnd : OrderFault::SecondEnd;
+        return OrderFault::EndBeforeData;
+    }
 };
 
 // The number of record texts in `text`: one for the first character and one for each
@@ -62,11 +73,54 @@ std::size_t CountRecordTexts(std::string_view text, std::size_t limit) {
     return count;
 }
 
+// Where the walk through a file text stopped, and the order of the records accepted.
+struct Walk {
+    std::size_t refusedAt = std::string_view::npos; // npos: every record text passed
+    RecordOrder order;
+};
+
+// Walks through the record texts of `text`, checking each record and applying its type's
+// rule, up to the first one refused. Never inlined, and with an order of its own, so that
+// describing a fault, which BuildRecordList does after the walk, cannot weigh on this loop:
+// it is what checking a large file costs.
+[[gnu::noinline]] Walk WalkRecordTexts(std::string_view text, UploadRecords& records) {
+    // A record text runs from its first character to the next upper-case "S": line ends and
+    // anything else before that "S" belong to it, and the check cuts them off.
+    RecordOrder order;
+    for (std::size_t pos = 0; pos != text.size();) {
+        std::string_view record;
+        std::size_t recordTextLength = 0;
+        if (!CheckFirstRecord(text.substr(pos), record, recordTextLength))
+            return {pos, order};
+        if (!order.Accept(record, records))
+            return {pos, order};
+        pos += recordTextLength;
+    }
+    return {std::string_view::npos, order};
+}
+
+// What is wrong with the record text at `pos`, which the walk refused with `order` as it
+// was then (a refusal leaves the order unchanged).
+FileFault DescribeRefusal(std::string_view text, std::size_t pos, const RecordOrder& order) {
+    std::string_view record;
+    std::size_t recordTextLength = 0;
+    if (!CheckFirstRecord(text.substr(pos), record, recordTextLength))
+        return RecordTextFault(text, pos);
+    return OrderFaultAt(text, pos, order.BrokenRule(record[1]));
+}
+
+// Fills `fault`, when asked for, and refuses the text.
+template <typename Describe> bool Refuse(FileFault* fault, Describe describe) {
+    if (fault != nullptr)
+        *fault = describe();
+    return false;
+}
+
 } // namespace
 
-bool BuildRecordList(const std::string& text, UploadRecords& records) {
+bool BuildRecordList(const std::string& text, UploadRecords& records, FileFault* fault) {
     if (text.empty())
-        return false;
+        return Refuse(fault, [] { return EmptyTextFault(); });
 
     // Room for all entries at once: growing the list by steps would copy it into fresh
     // memory again and again, and fresh memory is dear (see PreferHugePages). An accepted
@@ -75,22 +129,15 @@ bool BuildRecordList(const std::string& text, UploadRecords& records) {
     const std::size_t recordTexts = CountRecordTexts(text, text.size() / kShortestRecordText + 1);
     records.Reserve(records.GetSize() + recordTexts + recordTexts / kMaxRecordsPerCount + 1);
 
-    // A record text runs from its first character to the next upper-case "S": line ends and
-    // anything else before that "S" belong to it, and the check cuts them off.
-    RecordOrder order;
     const std::string_view fileText(text);
-    for (std::size_t pos = 0; pos != fileText.size();) {
-        std::string_view record;
-        std::size_t recordTextLength = 0;
-        if (!CheckFirstRecord(fileText.substr(pos), record, recordTextLength))
-            return false;
-        if (!order.Accept(record, records))
-            return false;
-        pos += recordTextLength;
-    }
-
-    if (!order.headerSeen || !order.endSeen)
-        return false;
+    const Walk walk = WalkRecordTexts(fileText, records);
+    const RecordOrder& order = walk.order;
+    if (walk.refusedAt != std::string_view::npos)
+        return Refuse(fault, [&] { return DescribeRefusal(fileText, walk.refusedAt, order); });
+    if (!order.headerSeen)
+        return Refuse(fault, [&] { return OrderFaultAtEnd(fileText, OrderFault::NoHeader); });
+    if (!order.endSeen)
+        return Refuse(fault, [&] { return OrderFaultAtEnd(fileText, OrderFault::NoEnd); });
     // With a whole multiple of 65535 data records the automatic count record already
     // stands before the end record; a count record of 0 would be refused by the module.
     if (order.countSinceLastCountRecord != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FileFault.h"
 #include "firmware/UploadRecords.h"
 
 #include <string>
@@ -14,7 +15,8 @@ namespace quelvar {
 // only appended to; its entries are views into `text`, which must outlive it.
 //
 // Returns false at the first fault; `records` then holds the entries accepted so far, so
-// its size is the number of the record at fault.
-bool BuildRecordList(const std::string& text, UploadRecords& records);
+// its size is the number of the record at fault, and `fault`, when given, says where the
+// fault is and what it is (it is left alone when the text is accepted).
+bool BuildRecordList(const std::string& text, UploadRecords& records, FileFault* fault = nullptr);
 
 } // namespace quelvar

@@ -10,10 +10,6 @@ namespace quelvar {
 
 namespace {
 
-bool IsAcceptedType(char type) {
-    return type == '0' || type == '3' || type == '5' || type == '7';
-}
-
 // The digits of a record are checked 16 characters at a time, one character a lane, with
 // the vector extensions of GCC and Clang (SSE2 on x86-64, NEON on ARM): the check runs
 // over every character of the file. Lane sums wrap modulo 256, which is all the checksum
@@ -79,7 +75,7 @@ unsigned PairValue(std::string_view text, std::size_t pos) {
 // The check of the record at the start of `text`, reading no further than its line end:
 // the length of the exact record when it passes, 0 when it does not.
 std::size_t CheckedRecordLength(std::string_view text) {
-    if (text.size() < kShortestRecordText || text[0] != 'S' || !IsAcceptedType(text[1]))
+    if (text.size() < kShortestRecordText || text[0] != 'S' || !IsAcceptedRecordType(text[1]))
         return 0;
 
     const unsigned byteCount = PairValue(text, 2);

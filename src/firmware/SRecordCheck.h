@@ -8,6 +8,11 @@ namespace quelvar {
 // No record text shorter than this (line end included) passes the check.
 inline constexpr std::size_t kShortestRecordText = 10;
 
+// The record types the module takes: S0 header, S3 data, S5 count, S7 end.
+inline bool IsAcceptedRecordType(char type) {
+    return type == '0' || type == '3' || type == '5' || type == '7';
+}
+
 // Checks one record text as cut from the file (an "S" up to the next "S", so normally with
 // its line end and whatever follows it): type S0, S3, S5 or S7, byte count, a CR or LF
 // right after the record, hexadecimal digits and checksum. Addresses and data are not

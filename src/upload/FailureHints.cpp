@@ -141,7 +141,11 @@ std::string NetworkHint(const UploadOutcome& outcome) {
 } // namespace
 
 std::string FailureHint(const UploadOutcome& outcome, const HintAdvice& advice) {
-    if (outcome.succeeded || !outcome.reply)
+    if (outcome.succeeded)
+        return {};
+    if (outcome.fileCheck)
+        return DescribeLocalCheckFault(*outcome.fileCheck, outcome.fileFault);
+    if (!outcome.reply)
         return {};
     return outcome.link == UploadLink::Serial ? SerialHint(outcome, advice) : NetworkHint(outcome);
 }

@@ -13,7 +13,8 @@ struct HintAdvice {
 };
 
 // One line on what lies behind a failed run and what usually helps, worked out from its
-// outcome; empty where the run's own report says all there is (and after a success). The
+// outcome (for a file the check refused: where and what is wrong, as the check command
+// says it); empty where the run's own report says all there is (and after a success). The
 // front ends show it after the run's own texts, which stay as they are.
 std::string FailureHint(const UploadOutcome& outcome, const HintAdvice& advice);
 

@@ -1,6 +1,6 @@
 #include "upload/FirmwareCheckStep.h"
 
-#include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckFault.h"
 #include "upload/StepFailures.h"
 
 namespace quelvar {
@@ -8,9 +8,12 @@ namespace quelvar {
 bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records) {
     run.Host().SetStatusText("Check firmware file...");
     const std::string path = run.Outcome().path = run.Host().GetFirmwarePath();
-    const LocalCheckOutcome checked = RunLocalCheck(path, text, records);
-    if (checked != LocalCheckOutcome::Valid)
+    LocalCheckFault fault;
+    const LocalCheckOutcome checked = RunLocalCheck(path, text, records, &fault);
+    if (checked != LocalCheckOutcome::Valid) {
         run.Outcome().fileCheck = checked;
+        run.Outcome().fileFault = std::move(fault);
+    }
     switch (checked) {
     case LocalCheckOutcome::CannotOpen:
         run.StepFailed(STEP_CHECK, FileOpenFailure(path));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckFault.h"
 #include "link/LinkCause.h"
 #include "link/ModuleReply.h"
 #include "upload/UploadHost.h"
@@ -24,8 +24,9 @@ struct UploadOutcome {
     std::optional<ModuleReply> reply;
     // What lies behind a result that did not come from the module.
     LinkCause cause;
-    // The local check's result, when it failed.
+    // The local check's result when it failed, and why.
     std::optional<LocalCheckOutcome> fileCheck;
+    LocalCheckFault fileFault;
 
     // What the run worked with.
     std::string path;

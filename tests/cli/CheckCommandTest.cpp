@@ -4,8 +4,12 @@
 #include "SRecordText.h"
 #include "TempDir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quelvar {
@@ -63,10 +67,12 @@ TEST(CliCheckTest, ListOfALargeFileHoldsEveryEntry) {
     EXPECT_TRUE(result.out.ends_with("\nS50311717A\nS70500000000FA\n"));
 }
 
-TEST(CliCheckTest, FailuresAreReportedOnStandardErrorWithTheUploadTexts) {
+TEST(CliCheckTest, FailuresAreReportedOnStandardErrorWithTheUploadTextsThenWhy) {
     test::TempDir dir;
     const std::string noEnd =
         dir.WriteFile("noend.S19", "S0030000FC\r\nS3090000000001020304EC\r\n");
+    const std::string badSum = dir.WriteFile(
+        "sum.S19", "S0030000FC\r\nS3090000000001020304EC\r\nS30900000004050607080B\r\n");
     const std::string empty = dir.WriteFile("empty.S19", "");
     const std::string missing = (dir.Path() / "missing.S19").string();
     const std::string folder = dir.Path().string();
@@ -74,12 +80,18 @@ TEST(CliCheckTest, FailuresAreReportedOnStandardErrorWithTheUploadTexts) {
         std::string path;
         std::string err;
     } cases[] = {
-        {missing, "The file \"" + missing + "\" can not be open\n"},
-        {folder, "The file \"" + folder + "\" can not be open\n"},
-        {noEnd,
-         "Record #2 has bad format. The file \"" + noEnd + "\" is not a valid S19 Firmware File\n"},
-        {empty,
-         "Record #0 has bad format. The file \"" + empty + "\" is not a valid S19 Firmware File\n"},
+        {missing, "The file \"" + missing +
+                      "\" can not be open\nquelvar-cli: " + std::strerror(ENOENT) + "\n"},
+        {folder, "The file \"" + folder +
+                     "\" can not be open\nquelvar-cli: " + std::strerror(EISDIR) + "\n"},
+        {noEnd, "Record #2 has bad format. The file \"" + noEnd +
+                    "\" is not a valid S19 Firmware File\n"
+                    "quelvar-cli: line 2: the file ends without an S7 end record\n"},
+        {badSum, "Record #2 has bad format. The file \"" + badSum +
+                     "\" is not a valid S19 Firmware File\n"
+                     "quelvar-cli: line 3: the checksum is 0B, but the record's bytes need D8\n"},
+        {empty, "Record #0 has bad format. The file \"" + empty +
+                    "\" is not a valid S19 Firmware File\nquelvar-cli: the file is empty\n"},
     };
     for (const auto& c : cases) {
         for (const bool list : {false, true}) {
@@ -90,6 +102,20 @@ TEST(CliCheckTest, FailuresAreReportedOnStandardErrorWithTheUploadTexts) {
             EXPECT_EQ(result.out, "") << c.path;
         }
     }
+}
+
+TEST(CliCheckTest, AFileWithoutReadPermissionGivesTheSystemsReason) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to play a user without read permission";
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0); // the file itself stays out of reach
+    const std::string path = dir.WriteFile("locked.S19", kValidText);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const ProcessResult result = RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                             "--clear-groups", QUELVAR_CLI_PATH, "check", path});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "The file \"" + path +
+                              "\" can not be open\nquelvar-cli: " + std::strerror(EACCES) + "\n");
 }
 
 TEST(CliCheckTest, UsageErrorsExitWithTwo) {

@@ -2,12 +2,16 @@
 
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckFault.h"
 #include "firmware/RecordList.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelvar {
 namespace {
@@ -38,13 +42,34 @@ TEST(ReadFirmwareFileTest, ReadsEveryByteUpToTheFirstNul) {
 
 TEST(ReadFirmwareFileTest, FailsWithoutTouchingTheTextWhenThereIsNoFileToRead) {
     test::TempDir dir;
-    const std::string missing = (dir.Path() / "missing.S19").string();
-    const std::string folder = dir.Path().string();
-    for (const std::string& path : {missing, folder, std::string()}) {
+    const struct {
+        std::string path;
+        int error; // why, as the open or the look at the file found it
+    } cases[] = {
+        {(dir.Path() / "missing.S19").string(), ENOENT},
+        {dir.Path().string(), EISDIR},
+        {"", ENOENT},
+        {dir.WriteFile("file", "S0") + "/app.S19", ENOTDIR},
+    };
+    for (const auto& c : cases) {
         std::string text = "left over";
-        EXPECT_FALSE(ReadFirmwareFile(path, text)) << '"' << path << '"';
+        int error = 0;
+        EXPECT_FALSE(ReadFirmwareFile(c.path, text, &error)) << '"' << c.path << '"';
         EXPECT_EQ(text, "left over");
+        EXPECT_EQ(error, c.error) << '"' << c.path << "\": " << std::strerror(error);
     }
+}
+
+TEST(ReadFirmwareFileTest, TellsThatAFileCannotBeReadWithoutPermission) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file (quelvar-cli's tests play a user without it)";
+    test::TempDir dir;
+    const std::string path = dir.WriteFile("locked.S19", "S0030000FC\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    std::string text;
+    int error = 0;
+    EXPECT_FALSE(ReadFirmwareFile(path, text, &error));
+    EXPECT_EQ(error, EACCES);
 }
 
 TEST(ReadFirmwareFileTest, FailsOnAFileThatOpensButCannotBeRead) {
@@ -53,8 +78,10 @@ TEST(ReadFirmwareFileTest, FailsOnAFileThatOpensButCannotBeRead) {
     if (std::ifstream probe(path); !probe.is_open())
         GTEST_SKIP() << path << " does not open here";
     std::string text = "left over";
-    EXPECT_FALSE(ReadFirmwareFile(path, text));
+    int error = 0;
+    EXPECT_FALSE(ReadFirmwareFile(path, text, &error));
     EXPECT_EQ(text, "left over");
+    EXPECT_EQ(error, EINVAL); // the read's error, not the open's success
 }
 
 TEST(ReadFirmwareFileTest, AFifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
@@ -86,6 +113,34 @@ TEST(LocalCheckTest, ReadsThenBuildsAndKeepsTheEntriesAcceptedBeforeTheFault) {
     std::string noText;
     UploadRecords noRecords;
     EXPECT_EQ(RunLocalCheck(missing, noText, noRecords), LocalCheckOutcome::CannotOpen);
+}
+
+TEST(LocalCheckTest, SaysWhyInOneLineToStandUnderTheFixedText) {
+    test::TempDir dir;
+    const struct {
+        std::string path;
+        LocalCheckOutcome outcome;
+        std::string why;
+    } cases[] = {
+        {(dir.Path() / "missing.S19").string(), LocalCheckOutcome::CannotOpen,
+         std::strerror(ENOENT)},
+        {dir.Path().string(), LocalCheckOutcome::CannotOpen, std::strerror(EISDIR)},
+        {dir.WriteFile("empty.S19", ""), LocalCheckOutcome::BadFormat, "the file is empty"},
+        {dir.WriteFile("cut.S19", "S0030000FC\r\nS3090000000001020304EC\r\n"),
+         LocalCheckOutcome::BadFormat, "line 2: the file ends without an S7 end record"},
+        {dir.WriteFile("sum.S19", "S0030000FC\r\nS3090000000001020304ED\r\nS70500000000FA\r\n"),
+         LocalCheckOutcome::BadFormat,
+         "line 2: the checksum is ED, but the record's bytes need EC"},
+        {dir.WriteFile("ok.S19", "S0030000FC\r\nS3090000000001020304EC\r\nS70500000000FA\r\n"),
+         LocalCheckOutcome::Valid, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        UploadRecords records;
+        LocalCheckFault fault;
+        EXPECT_EQ(RunLocalCheck(c.path, text, records, &fault), c.outcome) << c.path;
+        EXPECT_EQ(DescribeLocalCheckFault(c.outcome, fault), c.why) << c.path;
+    }
 }
 
 } // namespace

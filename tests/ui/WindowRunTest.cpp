@@ -371,30 +371,37 @@ TEST_F(WindowRunTest, AFailedStepKeepsItsReportUntilTheNextRunStarts) {
 // What the console prints as a hint after a failed run, the window logs after the run's own
 // lines, before the message box, whose text stays the run's own.
 TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines) {
-    NetworkSettings network = test::FastNetworkSettings(test::FreeUdpPort());
-    const test::UdpTestClient portHolder("0.0.0.0", network.localPort);
+    StartUdpModule();
+    const NetworkSettings reachable = test::FastNetworkSettings(m_udp->GetPort());
+    const NetworkSettings held = test::FastNetworkSettings(m_udp->GetPort());
+    const test::UdpTestClient portHolder("0.0.0.0", held.localPort);
     const std::string missing = (m_dir.Path() / "ttyGONE").string();
+    const std::string app = m_dir.WriteFile("app.S19", kFileText);
+    const std::string gone = (m_dir.Path() / "gone.S19").string();
     const struct {
         const char* name;
+        NetworkSettings network;
         std::string address; // empty: the serial link
+        std::string path;
         std::string box;
         std::string hint;
     } rows[] = {
-        {"blank address", "0.0.0.0", "Socket error",
+        {"blank address", reachable, "0.0.0.0", app, "Socket error",
          "0.0.0.0 is not the address of a module: enter the module's own IP address"},
-        {"local port held", "127.0.0.1", "Socket error",
-         "UDP port " + std::to_string(network.localPort) + " is held by another program"},
-        {"serial device missing", "", "Can not open port COM1...",
+        {"local port held", held, "127.0.0.1", app, "Socket error",
+         "UDP port " + std::to_string(held.localPort) + " is held by another program"},
+        {"serial device missing", reachable, "", app, "Can not open port COM1...",
          "COM1 (" + missing + ") cannot be opened: No such file or directory"},
+        {"file not there", reachable, "127.0.0.1", gone,
+         "The file \"" + gone + "\" can not be open", "No such file or directory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SerialSettings serial = test::FastSerialSettings();
         serial.resolveComPort = test::OnlyComPort(1, missing);
-        CQuelvarDlg window(network, serial);
+        CQuelvarDlg window(row.network, serial);
         test::ShowAndActivate(window);
-        window.FilePathField()->setText(
-            QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
+        window.FilePathField()->setText(QString::fromStdString(row.path));
         if (row.address.empty())
             window.ModeList()->setCurrentIndex(1);
         else
@@ -409,10 +416,10 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
         EXPECT_EQ(answerer.Seen()[0].text.toStdString(), row.box);
         const QStringList lines = test::LogLinesWithoutStamps(window);
         EXPECT_EQ(logAtTheBox, lines) << "the hint is there while the box is shown";
-        ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
-        EXPECT_EQ(lines[2], "Firmware loading fails");
-        EXPECT_TRUE(lines[3].startsWith(QString::fromStdString(row.hint)))
-            << lines[3].toStdString();
+        ASSERT_GE(lines.size(), 4) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[lines.size() - 2], "Firmware loading fails");
+        EXPECT_TRUE(lines.last().startsWith(QString::fromStdString(row.hint)))
+            << lines.last().toStdString();
     }
 }
 

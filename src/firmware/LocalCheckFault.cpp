@@ -1,0 +1,20 @@
+#include "firmware/LocalCheckFault.h"
+
+#include <cstring>
+
+namespace quelvar {
+
+std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault) {
+    switch (outcome) {
+    case LocalCheckOutcome::CannotOpen:
+        return fault.error != 0 ? std::strerror(fault.error) : "the reason is not known";
+    case LocalCheckOutcome::BadFormat:
+        return fault.line == 0 ? fault.what
+                               : "line " + std::to_string(fault.line) + ": " + fault.what;
+    case LocalCheckOutcome::Valid:
+        break;
+    }
+    return {};
+}
+
+} // namespace quelvar
