@@ -12,7 +12,7 @@ namespace quelvar {
 void DescribeApplication(QApplication& application) {
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("quelvar"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quelvar.Quelvar"));
     application.setWindowIcon(PictureIcon(Picture::Application));
 }
 

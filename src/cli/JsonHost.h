@@ -9,10 +9,10 @@
 namespace quelvar::cli {
 
 // The upload host for scripts and other programs: every host operation and every log line
-// as one JSON object on a line of `out`, in call order (the schema is in the README). Each
-// line is written out at once, except the record positions, which are written out at most
-// every 50 ms (and with the next other line), so a long upload does not pay a system call
-// per record.
+// as one JSON object on a line of `out`, in call order (the schema is in the user guide and
+// quelvar-cli(1)). Each line is written out at once, except the record positions, which are written
+// out at most every 50 ms (and with the next other line), so a long upload does not pay a system
+// call per record.
 class JsonHost final : public ConsoleHostBase {
 public:
     JsonHost(UploadTarget target, std::FILE* out)

@@ -107,7 +107,7 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     ip->excludes(device);
     upload->add_flag("--json", options.json,
                      "Print every step of the run as one JSON object a line instead (schema in "
-                     "the README)");
+                     "quelvar-cli(1) and the user guide)");
     upload->add_option("FILE", options.path, "The S-record firmware file")
         ->required()
         ->type_name("");

@@ -107,7 +107,7 @@ std::string NetworkHint(const UploadOutcome& outcome) {
             return "binding " + localPort + " is not permitted (" + Reason(cause.error) +
                    "): a privileged port needs root or the cap_net_bind_service capability: "
                    "sudo setcap cap_net_bind_service=+ep " +
-                   ThisProgram() + " (README: \"Port 11 without root\")";
+                   ThisProgram() + " (see the manual page quelvar-cli(1) or quelvar(1))";
         return "the system refused the " + cause.call + " to " + outcome.address + " (" +
                Reason(cause.error) + "): is a firewall in the way?";
     case CauseKind::PortInUse:
