@@ -38,9 +38,11 @@ int RunPortsCommand(std::FILE* out) {
     const std::vector<std::optional<PortHolder>> users = FindPortUsers(devices);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::string line = rows[i].description;
-        if (users[i])
-            line += (line.empty() ? "" : " ") + std::string("[in use by ") +
-                    DescribeHolder(*users[i]) + "]";
+        if (users[i]) {
+            if (!line.empty())
+                line += ' ';
+            line.append("[in use by ").append(DescribeHolder(*users[i])).append("]");
+        }
         std::fprintf(out, "%-6s %-20s %s\n", ComPortName(rows[i].index).c_str(),
                      rows[i].device.c_str(), line.c_str());
     }

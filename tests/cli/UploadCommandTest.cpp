@@ -294,6 +294,12 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
     }
 }
 
+// Appends the parts in order (GCC 12 at -O3 warns falsely about "literal" + std::string).
+void Add(std::string& text, std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts)
+        text.append(part);
+}
+
 // The events of a --json run, each written as one text, once checked against the schema:
 // "step Link test pending", "lock", "log TEXT", "progress range 5", "message error C | T".
 std::vector<std::string> JsonEvents(const std::string& out) {
@@ -334,37 +340,37 @@ std::vector<std::string> JsonEvents(const std::string& out) {
             EXPECT_TRUE(std::regex_match(full.substr(0, full.size() - bare.size()), stamp) &&
                         full.ends_with(bare))
                 << "the line is the stamp and the text: " << line;
-            shown += " " + bare;
+            Add(shown, {" ", bare});
             fields = 3;
         } else if (event == "status") {
-            shown += " " + text("text");
+            Add(shown, {" ", text("text")});
             fields = 2;
         } else if (event == "step") {
-            shown += " " + text("step") + " " + text("state");
+            Add(shown, {" ", text("step"), " ", text("state")});
             fields = 3;
         } else if (event == "progress") {
             const std::string op = text("op");
-            shown += " " + op;
+            Add(shown, {" ", op});
             fields = 2;
             if (op == "range" || op == "pos") {
-                shown += " " + number("value");
+                Add(shown, {" ", number("value")});
                 fields = 3;
             }
         } else if (event == "message") {
-            shown += " " + text("kind") + " " + text("caption") + " | " + text("text");
+            Add(shown, {" ", text("kind"), " ", text("caption"), " | ", text("text")});
             fields = 4;
         } else if (event == "result") {
-            shown += " " + number("code");
+            Add(shown, {" ", number("code")});
             fields = 2;
             // After a failure: what failed, and why where the system said so.
             for (const char* name : {"step", "reply", "cause"}) {
                 if (object->contains(name)) {
-                    shown += std::string(", ") + name + " " + text(name);
+                    Add(shown, {", ", name, " ", text(name)});
                     ++fields;
                 }
             }
             if (object->contains("errno")) {
-                shown += ", errno " + number("errno");
+                Add(shown, {", errno ", number("errno")});
                 ++fields;
             }
         }

@@ -83,7 +83,7 @@ TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAckThatSurvivesTheClose) {
             for (int hook = 0; hook < 100 && answer.empty(); ++hook) {
                 m_line.Write("\x07");
                 if (m_line.ReadByte(byte, 5ms))
-                    answer = std::string(1, static_cast<char>(byte)) + m_line.Read(0ms, 5ms);
+                    answer.assign(1, static_cast<char>(byte)).append(m_line.Read(0ms, 5ms));
             }
         });
         EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_ACK);

@@ -79,7 +79,9 @@ PtyRead PtyTestClient::Exchange(std::string_view frame, std::size_t count,
 }
 
 std::string Frame(std::string_view text) {
-    return "\x02" + std::string(text) + "\x03";
+    std::string frame = "\x02";
+    frame.append(text).append("\x03");
+    return frame;
 }
 
 } // namespace quelvar::test

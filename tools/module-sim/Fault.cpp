@@ -194,23 +194,25 @@ std::string FaultText(const Fault& fault) {
         text = "flash";
         break;
     }
-    text += ":" + std::string(NameOf(fault.kind));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" +
+    // std::string.
+    text.append(":").append(NameOf(fault.kind));
     switch (fault.kind) {
     case FaultKind::Nak:
         if (fault.letter != 0)
-            text += ":" + std::string(1, static_cast<char>(fault.letter));
+            text.append(":").push_back(static_cast<char>(fault.letter));
         break;
     case FaultKind::BadStatus: {
         char status[4];
         std::snprintf(status, sizeof status, "%02X", fault.status);
-        text += std::string(":") + status;
+        text.append(":").append(status);
         break;
     }
     case FaultKind::Late:
-        text += ":" + std::to_string(fault.delayMs);
+        text.append(":").append(std::to_string(fault.delayMs));
         break;
     case FaultKind::Oversized:
-        text += ":" + std::to_string(fault.length);
+        text.append(":").append(std::to_string(fault.length));
         break;
     case FaultKind::Noise: {
         if (!fault.noise.empty())
