@@ -33,6 +33,7 @@ int RunPortsCommand(std::FILE* out) {
     }
 
     std::vector<std::string> devices;
+    devices.reserve(rows.size());
     for (const Row& row : rows)
         devices.push_back(row.device);
     const std::vector<std::optional<PortHolder>> users = FindPortUsers(devices);

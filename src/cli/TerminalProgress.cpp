@@ -3,6 +3,7 @@
 #include "upload/ProgressEstimate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ constexpr std::size_t kBusyMarkWidth = 3; // "<=>"
 } // namespace
 
 TerminalProgress::TerminalProgress(std::FILE* terminal)
-    : m_terminal(terminal), m_thread([this](std::stop_token stop) { Run(stop); }) {}
+    : m_terminal(terminal), m_thread([this](const std::stop_token& stop) { Run(stop); }) {}
 
 TerminalProgress::~TerminalProgress() {
     m_thread.request_stop();
@@ -75,7 +76,7 @@ void TerminalProgress::PrintAround(const std::function<void()>& print) {
         DrawLocked();
 }
 
-void TerminalProgress::Run(std::stop_token stop) {
+void TerminalProgress::Run(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     while (!stop.stop_requested()) {
         m_wake.wait_for(lock, stop, kRedrawInterval, [] { return false; });
@@ -108,8 +109,8 @@ std::string TerminalProgress::BarLineLocked(Clock::time_point now) const {
         line += "  -- rec/s  ETA --:--";
         return line;
     }
-    line += "  " + std::to_string(static_cast<long>(estimate.recordsPerSecond + 0.5)) +
-            " rec/s  ETA " + MinutesSeconds(estimate.secondsLeft);
+    line += "  " + std::to_string(std::lround(estimate.recordsPerSecond)) + " rec/s  ETA " +
+            MinutesSeconds(estimate.secondsLeft);
     return line;
 }
 

@@ -39,7 +39,7 @@ private:
     using Clock = std::chrono::steady_clock;
     enum class Mode { Hidden, Busy, Counted };
 
-    void Run(std::stop_token stop);
+    void Run(const std::stop_token& stop);
     void DrawLocked();
     void ClearLocked();
     std::string BarLineLocked(Clock::time_point now) const;

@@ -51,7 +51,7 @@ bool ReadUpTo(int fd, std::size_t length, std::string& content, int* error) {
 
 } // namespace
 
-bool ReadFirmwareFile(std::string path, std::string& text, int* error) {
+bool ReadFirmwareFile(const std::string& path, std::string& text, int* error) {
     // Non-blocking, so that a FIFO picked by mistake opens at once (and reads as empty)
     // instead of waiting for a writer; regular files ignore the flag.
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -71,8 +71,8 @@ bool ReadFirmwareFile(std::string path, std::string& text, int* error) {
     if (!ReadUpTo(file.Get(), length, content, error))
         return false;
 
-    if (const void* nul = std::memchr(content.data(), '\0', content.size()))
-        content.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - content.data()));
+    if (const std::size_t nul = content.find('\0'); nul != std::string::npos)
+        content.resize(nul);
     text.swap(content);
     return true;
 }

@@ -9,6 +9,6 @@ namespace quelvar {
 // be opened, names a folder, cannot be read, or is too large to hold in memory; `error`,
 // when given, then receives why: the errno of the open or the read, EISDIR for a folder,
 // ENOMEM or EFBIG for a file too large to hold. It is left alone on success.
-bool ReadFirmwareFile(std::string path, std::string& text, int* error = nullptr);
+bool ReadFirmwareFile(const std::string& path, std::string& text, int* error = nullptr);
 
 } // namespace quelvar

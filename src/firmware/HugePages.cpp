@@ -11,7 +11,7 @@ void PreferHugePages(void* data, std::size_t size) {
     const auto first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const auto last = (start + size) & ~(kHugePage - 1);
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        ::madvise(static_cast<char*>(data) + (first - start), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace quelvar

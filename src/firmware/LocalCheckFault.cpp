@@ -1,5 +1,7 @@
 #include "firmware/LocalCheckFault.h"
 
+#include "posix/ErrorText.h"
+
 #include <cstring>
 
 namespace quelvar {
@@ -7,7 +9,7 @@ namespace quelvar {
 std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault) {
     switch (outcome) {
     case LocalCheckOutcome::CannotOpen:
-        return fault.error != 0 ? std::strerror(fault.error) : "the reason is not known";
+        return fault.error != 0 ? ErrorText(fault.error) : "the reason is not known";
     case LocalCheckOutcome::BadFormat:
         return fault.line == 0 ? fault.what
                                : "line " + std::to_string(fault.line) + ": " + fault.what;

@@ -74,7 +74,9 @@ std::string ComPortVariable(int number) {
 }
 
 std::optional<std::string> PinnedComPort(int number) {
-    const char* pinned = std::getenv(ComPortVariable(number).c_str());
+    // The program never changes its own environment, so reading it is safe on any thread.
+    const char* pinned =
+        std::getenv(ComPortVariable(number).c_str()); // NOLINT(concurrency-mt-unsafe)
     if (pinned == nullptr || *pinned == '\0')
         return std::nullopt;
     return std::string(pinned);

@@ -75,7 +75,8 @@ std::map<dev_t, PortHolder> FindDeviceHolders(const std::vector<dev_t>& devices)
     if (!processes || devices.empty())
         return holders;
     const pid_t self = ::getpid();
-    while (const dirent* process = ::readdir(processes.get())) {
+    // readdir is safe on a directory stream of this call's own.
+    while (const dirent* process = ::readdir(processes.get())) { // NOLINT(concurrency-mt-unsafe)
         const pid_t pid = ProcessId(process->d_name);
         if (pid == 0 || pid == self)
             continue;
@@ -84,7 +85,8 @@ std::map<dev_t, PortHolder> FindDeviceHolders(const std::vector<dev_t>& devices)
             OpenDirectory("/proc/" + std::string(process->d_name) + "/fd");
         if (!descriptors)
             continue;
-        while (const dirent* descriptor = ::readdir(descriptors.get())) {
+        while (const dirent* descriptor =
+                   ::readdir(descriptors.get())) { // NOLINT(concurrency-mt-unsafe)
             if (descriptor->d_name[0] == '.')
                 continue;
             const dev_t device = DeviceOfDescriptor(::dirfd(descriptors.get()), descriptor->d_name);

@@ -15,9 +15,10 @@ void StaticTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect box = contentsRect();
     const bool fits = fontMetrics().horizontalAdvance(text()) <= box.width();
-    style()->drawItemText(&painter, box,
-                          Qt::AlignLeft | Qt::AlignTop | (fits ? 0 : Qt::TextWordWrap), palette(),
-                          isEnabled(), text(), foregroundRole());
+    int flags = Qt::AlignLeft | Qt::AlignTop;
+    if (!fits)
+        flags |= Qt::TextWordWrap;
+    style()->drawItemText(&painter, box, flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
 StaticTextLabel* StaticText(const QString& text, const QRect& geometry, QWidget* parent) {

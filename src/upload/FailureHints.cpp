@@ -1,5 +1,6 @@
 #include "upload/FailureHints.h"
 
+#include "posix/ErrorText.h"
 #include "seriallink/ComPortNames.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ namespace quelvar {
 namespace {
 
 std::string Reason(int error) {
-    return std::strerror(error);
+    return ErrorText(error);
 }
 
 // The program the user runs, for a command that gives it a capability.

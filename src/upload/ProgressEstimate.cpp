@@ -1,6 +1,7 @@
 #include "upload/ProgressEstimate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quelvar {
@@ -22,7 +23,7 @@ ProgressEstimate EstimateProgress(std::size_t position, std::size_t range,
 }
 
 std::string MinutesSeconds(double seconds) {
-    const long total = static_cast<long>(std::max(0.0, seconds) + 0.5);
+    const long total = std::lround(std::max(0.0, seconds));
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     return text;

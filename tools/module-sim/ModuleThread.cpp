@@ -1,5 +1,7 @@
 #include "module-sim/ModuleThread.h"
 
+#include "posix/ErrorText.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace quelvar::modulesim {
 bool ModuleThread::Prepare(std::string& error) {
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake.IsValid()) {
-        error = std::string("eventfd: ") + std::strerror(errno);
+        error = "eventfd: " + ErrorText(errno);
         return false;
     }
     m_wake = std::move(wake);

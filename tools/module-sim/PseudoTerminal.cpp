@@ -1,5 +1,7 @@
 #include "module-sim/PseudoTerminal.h"
 
+#include "posix/ErrorText.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace quelvar::modulesim {
 namespace {
 
 std::string Failed(const char* call) {
-    return std::string(call) + ": " + std::strerror(errno);
+    return std::string(call) + ": " + ErrorText(errno);
 }
 
 } // namespace
@@ -57,7 +59,7 @@ bool PseudoTerminal::Open(std::string& error) {
     }
     char path[128];
     if (const int failure = ::ptsname_r(master.Get(), path, sizeof path); failure != 0) {
-        error = std::string("ptsname_r: ") + std::strerror(failure);
+        error = "ptsname_r: " + ErrorText(failure);
         return false;
     }
     // Without a watch the module falls back to looking at the line now and then.

@@ -5,6 +5,7 @@
 #include "module-sim/ModuleThread.h"
 #include "module-sim/OutgoingQueue.h"
 #include "module-sim/PseudoTerminal.h"
+#include "posix/ErrorText.h"
 #include "posix/UniqueFd.h"
 
 #include <cerrno>
@@ -21,10 +22,6 @@ namespace {
 // Where the system gives no watch on the port's opens (PseudoTerminal.h): how long to
 // leave a line that nobody has open before reading it again.
 constexpr auto kIdleLineRetry = std::chrono::milliseconds(2);
-
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
 
 // The bytes of an answer on the line: the noise, or the status and, for a NAK that has
 // one, the reason letter.

@@ -4,6 +4,7 @@
 #include "module-sim/ModuleSession.h"
 #include "module-sim/ModuleThread.h"
 #include "module-sim/OutgoingQueue.h"
+#include "posix/ErrorText.h"
 #include "posix/UniqueFd.h"
 
 #include <arpa/inet.h>
@@ -20,10 +21,6 @@ namespace {
 
 constexpr std::size_t kShortestReply = kReasonLetterOffset + 1;
 constexpr std::size_t kLargestRequest = 65536;
-
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
 
 std::string EndpointText(const sockaddr_in& endpoint) {
     char address[INET_ADDRSTRLEN] = "?";
