@@ -42,9 +42,10 @@ struct Bench {
         UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in any{};
         any.sin_family = AF_INET;
-        ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
         socklen_t size = sizeof any;
-        ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&any), &size);
+        if (::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
+            ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&any), &size) != 0)
+            return 0;
         return ntohs(any.sin_port);
     }
 };
@@ -67,7 +68,10 @@ void BM_PersistentSocketReference(benchmark::State& state) {
     module.sin_family = AF_INET;
     module.sin_port = htons(bench.module.GetPort());
     ::inet_pton(AF_INET, "127.0.0.1", &module.sin_addr);
-    ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&module), sizeof module);
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&module), sizeof module) != 0) {
+        state.SkipWithError("cannot connect to the module");
+        return;
+    }
     for (auto _ : state) {
         unsigned char reply[10] = {};
         ::send(socket.Get(), kRecord.data(), kRecord.size(), 0);

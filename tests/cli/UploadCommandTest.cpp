@@ -233,6 +233,8 @@ TEST(CliUploadFailureTest, EndsWithTheStepsReportAndTheMessageAndExitsOne) {
          .lastLines = {"Step Link test: failed", "Status: Network error...",
                        "<stamp>Link test -> Specified address is broadcast",
                        "<stamp>Firmware loading fails",
+                       // One line of the box, split to fit.
+                       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                        "Error: Network error: The IP address 255.255.255.255 is a broadcast IP "
                        "address.",
                        "You must specify the IP address of the module to flash."}},
@@ -469,6 +471,8 @@ TEST(CliUploadJsonTest, EveryLineIsValidJsonWhateverBytesThePathHolds) {
     const std::string saved = bench.Dir().WriteFile("events.jsonl", result.out);
     const ProcessResult python =
         test::RunProcess({"/usr/bin/env", "python3", "-c",
+                          // One program of three lines.
+                          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                           "import json, sys\n"
                           "for line in open(sys.argv[1], encoding='utf-8', errors='strict'):\n"
                           "    assert isinstance(json.loads(line), dict)\n",

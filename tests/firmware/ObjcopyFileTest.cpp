@@ -26,7 +26,7 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 std::string Objcopy(const test::TempDir& dir, const std::string& name, const std::string& image,
                     const std::string& options) {
     const std::string binary = dir.WriteFile(name + ".bin", image);
-    const std::string srec = (dir.Path() / (name + ".S19")).string();
+    std::string srec = (dir.Path() / (name + ".S19")).string();
     const std::string command =
         "objcopy -I binary -O srec --srec-forceS3 " + options + " '" + binary + "' '" + srec + "'";
     if (std::system(command.c_str()) != 0)
@@ -87,7 +87,7 @@ TEST(ObjcopyFileTest, FilesOfEveryRecordLengthAreAcceptedWithTheirExactData) {
 
 TEST(ObjcopyFileTest, AnImageOfExactly65535RecordsEndsWithTheAutomaticCountRecord) {
     test::TempDir dir;
-    const std::string path = Objcopy(dir, "full", RandomBytes(65535 * 16, 7), "");
+    const std::string path = Objcopy(dir, "full", RandomBytes(std::size_t{65535} * 16, 7), "");
     std::string text;
     ASSERT_TRUE(ReadFirmwareFile(path, text));
     UploadRecords records;

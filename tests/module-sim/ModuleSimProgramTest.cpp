@@ -48,6 +48,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
         posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 2);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -92,7 +93,7 @@ public:
 
     // Lines until one contains `text`; that line, or nothing when it does not come in time.
     std::optional<std::string> WaitForLine(const std::string& text) {
-        while (const std::optional<std::string> line = ReadLine(2000ms))
+        while (std::optional<std::string> line = ReadLine(2000ms))
             if (line->find(text) != std::string::npos)
                 return line;
         return std::nullopt;

@@ -27,7 +27,7 @@ class FrameAnswerer {
 public:
     using Answer = std::function<std::string(const std::string&, std::size_t)>;
 
-    FrameAnswerer(test::PtyPeer& line, Answer answer) {
+    FrameAnswerer(test::PtyPeer& line, const Answer& answer) {
         m_thread = std::thread([this, &line, answer] {
             std::string frame;
             std::uint8_t byte = 0;

@@ -36,6 +36,7 @@ ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams s
     posix_spawn_file_actions_adddup2(&actions, streams.errWrite.Get(), 2);
 
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

@@ -50,6 +50,7 @@ protected:
 
     std::vector<std::string> FieldTexts() const {
         std::vector<std::string> texts;
+        texts.reserve(IpAddressEdit::kFieldCount);
         for (int i = 0; i < IpAddressEdit::kFieldCount; ++i)
             texts.push_back(m_edit->Field(i)->text().toStdString());
         return texts;

@@ -24,7 +24,7 @@ CQuelvarDlg* ShownMainWindow() {
 }
 
 // Once the main window shows: `look` at it, then press Quit.
-void LookThenQuit(std::function<void(CQuelvarDlg&)> look) {
+void LookThenQuit(const std::function<void(CQuelvarDlg&)>& look) {
     test::WhenShown(ShownMainWindow, [look](QWidget& shown) {
         auto& window = static_cast<CQuelvarDlg&>(shown);
         look(window);

@@ -32,7 +32,7 @@ struct ShownBox {
 QImage DrawnAs(QLabel& label, Qt::TextFormat format) {
     const Qt::TextFormat shown = label.textFormat();
     label.setTextFormat(format);
-    const QImage drawn = label.grab().toImage();
+    QImage drawn = label.grab().toImage();
     label.setTextFormat(shown);
     return drawn;
 }

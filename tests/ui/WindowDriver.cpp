@@ -38,7 +38,7 @@ void MessageBoxAnswerer::Look() {
     m_timer.start(10);
 }
 
-void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act) {
+void WhenShown(const std::function<QWidget*()>& find, const std::function<void(QWidget&)>& act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, find, act] {
         QWidget* widget = find();

@@ -41,7 +41,7 @@ private:
 
 // Once `find` gives a visible widget, runs `act` on it, once. The look is made from the
 // event loop, so it also happens inside the event loop of a modal dialog.
-void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act);
+void WhenShown(const std::function<QWidget*()>& find, const std::function<void(QWidget&)>& act);
 
 // Runs `act` on the next application-modal dialog of type Dialog once it shows.
 template <typename Dialog> void WhenModalShown(std::function<void(Dialog&)> act) {

@@ -41,7 +41,6 @@ using test::SeenMessage;
 // The header, three data records, and the end record: five records follow the header
 // (three data records, the count record, the end record).
 const std::string kFileText = test::MakeFirmwareText(3);
-constexpr int kRecordsAfterHeader = 5;
 
 const QStringList kNetworkSuccessLog = {"Start loading firmware",     "Link test -> OK",
                                         "Local firmware check -> OK", "Erase -> OK",

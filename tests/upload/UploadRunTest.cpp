@@ -239,7 +239,7 @@ ExpectedFailure UnknownSending(bool boxFirst) {
     return Sending("Firmware sending -> Unknow error", kUnknownSending, boxFirst, "Unknow error");
 }
 
-ExpectedFailure Erase(std::string what, std::string box = {}) {
+ExpectedFailure Erase(const std::string& what, std::string box = {}) {
     if (box.empty())
         box = what;
     return {"Flash buffer erase error...", "Flash buffer erase -> " + what,
@@ -250,7 +250,7 @@ const ExpectedFailure kUnknownErase = {"Flash buffer erase error...",
                                        "Flash buffer erase -> Unknow error", "Unknown error",
                                        "Unknown error during flash buffer erase"};
 
-ExpectedFailure Flashing(std::string what, std::string box = {}) {
+ExpectedFailure Flashing(const std::string& what, std::string box = {}) {
     if (box.empty())
         box = what;
     return {"Firmware flashing error...", "Firmware flashing -> " + what, "Firmware flashing error",
