@@ -2,7 +2,6 @@
 
 #include "posix/ErrorText.h"
 
-#include <cstring>
 
 namespace quelvar {
 

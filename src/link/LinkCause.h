@@ -32,8 +32,6 @@ struct LinkCause {
     std::string holder;   // PortInUse: the program that holds it, in words; empty if unknown
     std::string lockFile; // PortInUse: a lock file that marks the port but names no process
     std::optional<unsigned char> byte; // Unexpected: what came instead
-
-    bool operator==(const LinkCause&) const = default;
 };
 
 // The cause of a failed system call, by its errno.

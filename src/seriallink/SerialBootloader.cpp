@@ -32,11 +32,13 @@ ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings, Li
     if (hooked)
         port.WriteByte(kReplyAck);
     port.Close();
-    LinkCause why = port.Failure();
-    if (received && !hooked) {
-        why = {CauseKind::Unexpected, 0, "read", port.OpenFailure().device, {}, {}, first};
-    }
-    SetCause(cause, hooked ? LinkCause{} : why);
+    if (hooked)
+        SetCause(cause, {});
+    else if (received)
+        SetCause(cause,
+                 {CauseKind::Unexpected, 0, "read", port.OpenFailure().device, {}, {}, first});
+    else
+        SetCause(cause, port.Failure());
     return hooked ? REPLY_ACK : REPLY_NONE;
 }
 

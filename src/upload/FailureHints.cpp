@@ -6,16 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace quelvar {
 
 namespace {
-
-std::string Reason(int error) {
-    return ErrorText(error);
-}
 
 // The program the user runs, for a command that gives it a capability.
 std::string ThisProgram() {
@@ -39,7 +34,7 @@ std::string PortAndDevice(const UploadOutcome& outcome) {
 std::string PortOpenHint(const UploadOutcome& outcome, const HintAdvice& advice) {
     const LinkCause& cause = outcome.cause;
     const std::string name = ComPortName(outcome.comPortIndex);
-    const std::string reason = Reason(cause.error);
+    const std::string reason = ErrorText(cause.error);
     if (cause.device.empty())
         return "no serial device stands for " + name + " (" + reason + "); " +
                advice.findPortDevice;
@@ -76,7 +71,7 @@ std::string SerialHint(const UploadOutcome& outcome, const HintAdvice& advice) {
     const bool hookWait = outcome.failedStep == STEP_LINK;
     switch (cause.kind) {
     case CauseKind::DeviceGone:
-        return PortAndDevice(outcome) + " went away during the upload (" + Reason(cause.error) +
+        return PortAndDevice(outcome) + " went away during the upload (" + ErrorText(cause.error) +
                "): is the adapter still plugged in?";
     case CauseKind::TimedOut:
         if (!hookWait)
@@ -94,7 +89,7 @@ std::string SerialHint(const UploadOutcome& outcome, const HintAdvice& advice) {
     case CauseKind::None:
         return {};
     default:
-        return PortAndDevice(outcome) + ": " + cause.call + " failed: " + Reason(cause.error);
+        return PortAndDevice(outcome) + ": " + cause.call + " failed: " + ErrorText(cause.error);
     }
 }
 
@@ -105,21 +100,21 @@ std::string NetworkHint(const UploadOutcome& outcome) {
     switch (cause.kind) {
     case CauseKind::NoPermission:
         if (cause.call == "bind")
-            return "binding " + localPort + " is not permitted (" + Reason(cause.error) +
+            return "binding " + localPort + " is not permitted (" + ErrorText(cause.error) +
                    "): a privileged port needs root or the cap_net_bind_service capability: "
                    "sudo setcap cap_net_bind_service=+ep " +
                    ThisProgram() + " (see the manual page quelvar-cli(1) or quelvar(1))";
         return "the system refused the " + cause.call + " to " + outcome.address + " (" +
-               Reason(cause.error) + "): is a firewall in the way?";
+               ErrorText(cause.error) + "): is a firewall in the way?";
     case CauseKind::PortInUse:
-        return localPort + " is held by another program (" + Reason(cause.error) +
+        return localPort + " is held by another program (" + ErrorText(cause.error) +
                "): close it and try again";
     case CauseKind::BadAddress:
         return outcome.address + " is not the address of a module: enter the module's own IP "
                                  "address";
     case CauseKind::Refused:
         return outcome.address + " (or a firewall on the way) answered that nothing listens on " +
-               modulePort + " (" + Reason(cause.error) +
+               modulePort + " (" + ErrorText(cause.error) +
                "): is it the module's address, and is the module on?";
     case CauseKind::TimedOut:
         if (outcome.failedStep != STEP_LINK)
@@ -134,7 +129,8 @@ std::string NetworkHint(const UploadOutcome& outcome) {
     case CauseKind::None:
         return {};
     default:
-        return "the " + cause.call + " to " + outcome.address + " failed: " + Reason(cause.error) +
+        return "the " + cause.call + " to " + outcome.address +
+               " failed: " + ErrorText(cause.error) +
                ": check the address and this computer's network";
     }
 }

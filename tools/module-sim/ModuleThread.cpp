@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>

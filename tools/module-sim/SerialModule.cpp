@@ -9,7 +9,6 @@
 #include "posix/UniqueFd.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <sys/stat.h>
