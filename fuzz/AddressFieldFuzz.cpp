@@ -125,8 +125,9 @@ Key KeyFor(std::uint8_t byte) {
 } // namespace
 
 // Fontconfig keeps some of what it allocates for a font lookup without a reference that the
-// leak checker can see; that is the library's business, not this control's.
-extern "C" const char* __lsan_default_suppressions() {
+// leak checker can see; that is the library's business, not this control's. (The sanitizer
+// runtime looks this name up.)
+extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
     return "leak:libfontconfig.so\n";
 }
 
