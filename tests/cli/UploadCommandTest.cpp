@@ -3,6 +3,7 @@
 
 #include "BackgroundProcess.h"
 #include "ChildProcess.h"
+#include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
 #include "JsonLine.h"
@@ -48,7 +49,7 @@ const std::string kD3 = test::MakeDataRecord(32, 16, 2);
 class Bench {
 public:
     explicit Bench(Link link, const std::vector<std::string>& faults = {},
-                   unsigned flashDelayMs = 50)
+                   unsigned flashDelayMs = test::kModuleFlashDelayMs)
         : m_link(link) {
         std::string error;
         if (link == Link::Network) {

@@ -7,6 +7,13 @@
 
 namespace quelvar::test {
 
+// How long the test modules take to flash, for runs that must see the flash report. The
+// loader closes the port (or its socket) after the last record and opens it afresh for the
+// report, discarding whatever came meanwhile, as on a real line: the module must be slower
+// than that reopen, also when the machine is loaded and the loader's thread waits its turn
+// for tens of milliseconds.
+inline constexpr unsigned kModuleFlashDelayMs = 150;
+
 // Link settings for runs against the in-process module: short time-outs, so that a
 // silent module costs a fraction of a second, and a free local port for the network.
 NetworkSettings FastNetworkSettings(std::uint16_t modulePort, unsigned flashTimeoutMs = 300);

@@ -130,7 +130,7 @@ class WindowRunTest : public testing::Test {
 protected:
     void StartUdpModule(const std::vector<std::string>& faults = {}) {
         modulesim::UdpModuleConfig config;
-        config.module.flashDelayMs = 50;
+        config.module.flashDelayMs = test::kModuleFlashDelayMs;
         config.module.faults = test::ParseFaults(faults);
         m_udp = std::make_unique<modulesim::UdpModule>(config);
         std::string error;
@@ -199,7 +199,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
 }
 
 TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
-    CQuelvarDlg window(NetworkSettings(), StartSerialModule(2, {}, 50));
+    CQuelvarDlg window(NetworkSettings(), StartSerialModule(2, {}, test::kModuleFlashDelayMs));
     test::ShowAndActivate(window);
     window.FilePathField()->setText(QString::fromStdString(m_dir.WriteFile("app.S19", kFileText)));
     window.ModeList()->setCurrentIndex(1);

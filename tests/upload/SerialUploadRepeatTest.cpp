@@ -29,7 +29,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
     for (int run = 0; run < kRuns; ++run) {
         modulesim::SerialModuleConfig config;
         config.hookIntervalMs = 5;
-        config.module.flashDelayMs = 20;
+        config.module.flashDelayMs = test::kModuleFlashDelayMs;
         config.keepRequestLog = false;
         modulesim::SerialModule module(config);
         std::string error;

@@ -82,7 +82,7 @@ public:
         std::string error;
         if (link == Link::Network) {
             modulesim::UdpModuleConfig config;
-            config.module.flashDelayMs = 50;
+            config.module.flashDelayMs = test::kModuleFlashDelayMs;
             config.module.faults = test::ParseFaults(faults);
             m_udp = std::make_unique<modulesim::UdpModule>(config);
             EXPECT_TRUE(m_udp->Start(error)) << error;
@@ -90,7 +90,7 @@ public:
         } else {
             modulesim::SerialModuleConfig config;
             config.hookIntervalMs = 20;
-            config.module.flashDelayMs = 50;
+            config.module.flashDelayMs = test::kModuleFlashDelayMs;
             config.module.faults = test::ParseFaults(faults);
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
