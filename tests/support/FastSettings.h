@@ -14,6 +14,10 @@ namespace quelvar::test {
 // for tens of milliseconds.
 inline constexpr unsigned kModuleFlashDelayMs = 150;
 
+// Step time-outs for runs that must succeed: long enough for a module whose thread waits
+// its turn on a loaded machine, and free when the module answers, as it does there.
+inline constexpr unsigned kAnsweredStepTimeoutMs = 2000;
+
 // Link settings for runs against the in-process module: short time-outs, so that a
 // silent module costs a fraction of a second, and a free local port for the network.
 NetworkSettings FastNetworkSettings(std::uint16_t modulePort, unsigned flashTimeoutMs = 300);

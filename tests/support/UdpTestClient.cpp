@@ -2,11 +2,16 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <random>
+#include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +41,57 @@ bool CanBind(std::uint16_t port) {
            ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
 }
 
+// A block of ports that this program alone hands out among the test programs of this
+// network namespace: it is held through an abstract local socket named after the block,
+// which the system releases when the program ends. Its ports are handed out in turn.
+constexpr unsigned kPortBlockSize = 64;
+
+class PortBlock {
+public:
+    PortBlock(unsigned lowest, unsigned end) {
+        const unsigned blocks = (end - lowest) / kPortBlockSize;
+        std::minstd_rand pick(static_cast<unsigned>(::getpid()) ^
+                              static_cast<unsigned>(std::random_device{}()));
+        const unsigned start = std::uniform_int_distribution<unsigned>(0, blocks - 1)(pick);
+        for (unsigned i = 0; i < blocks && !m_hold.IsValid(); ++i) {
+            const unsigned first = lowest + (start + i) % blocks * kPortBlockSize;
+            UniqueFd hold(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            sockaddr_un name{};
+            name.sun_family = AF_UNIX;
+            const std::string text = "quelvar-test-ports-" + std::to_string(first);
+            text.copy(name.sun_path + 1, sizeof name.sun_path - 2); // leading NUL: abstract
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+            if (hold.IsValid() &&
+                ::bind(hold.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) {
+                m_hold = std::move(hold);
+                m_first = first;
+            }
+        }
+    }
+
+    // The block's next port that can be bound now; none without a block, or when all are
+    // taken.
+    std::optional<std::uint16_t> Next() const {
+        if (!m_hold.IsValid())
+            return std::nullopt;
+        const std::lock_guard lock(m_mutex);
+        for (unsigned tried = 0; tried < kPortBlockSize; ++tried) {
+            const auto port = static_cast<std::uint16_t>(m_first + m_next);
+            m_next = (m_next + 1) % kPortBlockSize;
+            if (CanBind(port))
+                return port;
+        }
+        return std::nullopt;
+    }
+
+private:
+    UniqueFd m_hold;
+    unsigned m_first = 0;
+    mutable std::mutex m_mutex;
+    mutable unsigned m_next = 0;
+};
+
 } // namespace
 
 std::uint16_t FreeUdpPort() {
@@ -43,7 +99,12 @@ std::uint16_t FreeUdpPort() {
     // in between a socket of another test bound to port 0 could otherwise be given it.
     constexpr unsigned kLowest = 10000;
     const unsigned firstEphemeral = FirstEphemeralPort();
-    if (firstEphemeral > kLowest + 1000) {
+    if (firstEphemeral > kLowest + kPortBlockSize) {
+        // Other test programs running at the same time pick from blocks of their own, so
+        // none of them can take such a port between two exchanges either.
+        static const PortBlock block(kLowest, firstEphemeral);
+        if (const std::optional<std::uint16_t> port = block.Next())
+            return *port;
         static std::minstd_rand pick(static_cast<unsigned>(::getpid()) ^
                                      static_cast<unsigned>(std::random_device{}()));
         std::uniform_int_distribution<unsigned> below(kLowest, firstEphemeral - 1);

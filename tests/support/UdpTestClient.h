@@ -11,7 +11,8 @@
 namespace quelvar::test {
 
 // A UDP port that nothing holds on any interface at the time of the call, outside the range
-// the system hands out to sockets bound to port 0.
+// the system hands out to sockets bound to port 0, and from a block of ports that no other
+// test program running meanwhile hands out.
 std::uint16_t FreeUdpPort();
 
 struct ReceivedDatagram {

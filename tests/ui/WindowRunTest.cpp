@@ -148,6 +148,7 @@ protected:
         std::string error;
         EXPECT_TRUE(m_serial->Start(error)) << error;
         SerialSettings serial = test::FastSerialSettings(1000, 2000);
+        serial.eraseTimeoutMs = serial.recordTimeoutMs = test::kAnsweredStepTimeoutMs;
         serial.resolveComPort = test::OnlyComPort(comNumber, m_serial->GetSlavePath());
         return serial;
     }

@@ -23,6 +23,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
     const test::TempDir dir;
     const std::string path = dir.WriteFile("app.S19", text);
     SerialSettings settings = test::FastSerialSettings(1000, 2000);
+    settings.eraseTimeoutMs = settings.recordTimeoutMs = test::kAnsweredStepTimeoutMs;
     constexpr std::size_t kFrames = 6; // header, three data records, count, end
 
     int failures = 0;
