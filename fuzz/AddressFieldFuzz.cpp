@@ -148,6 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string keys =
         newline == std::string::npos ? std::string() : input.substr(newline + 1);
     IpAddressEdit& edit = *g_window->edit;
+    // The inputs around the control take keys too; what they kept would pile up over the
+    // executions (their texts and undo histories).
+    g_window->before->clear();
+    g_window->after->clear();
 
     edit.SetAddress(dotted);
     const QStringList parts = dotted.split(QLatin1Char('.'));

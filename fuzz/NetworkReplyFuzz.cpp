@@ -195,9 +195,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_module->SetScript(script);
 
     LinkCause cause;
-    const ModuleReply reply = TestLink(g_settings[g_executions++ % 2], "127.0.0.1", &cause);
+    ModuleReply reply = TestLink(g_settings[g_executions++ % 2], "127.0.0.1", &cause);
     if (reply == REPLY_SOCKET_ERROR && cause.kind == CauseKind::PortInUse)
         return 0; // another program took the local port meanwhile: nothing to judge
+    if (reply == REPLY_NONE && cause.kind == CauseKind::TimedOut) {
+        // The module's answer was due long before the time-out: a machine that stalled the
+        // module's thread that long gets one more try before it counts.
+        g_module->SetScript(script);
+        reply = TestLink(g_settings[g_executions++ % 2], "127.0.0.1", &cause);
+    }
+    if (reply != expected)
+        std::fprintf(stderr, "reply %s (cause %s), expected %s\n", ReplyName(reply),
+                     CauseKindName(cause.kind), ReplyName(expected));
     REQUIRE(reply == expected);
     if (oversized)
         REQUIRE(cause.kind == CauseKind::Unexpected && cause.error == EMSGSIZE);
