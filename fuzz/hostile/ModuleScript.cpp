@@ -14,6 +14,7 @@ constexpr std::size_t kKiB = 1024;
 
 std::vector<Move> ModuleScript::Next() {
     std::vector<Move> moves;
+    m_eventBytes = 0;
     if (m_next < m_size)
         Take(0, 0, moves);
     return moves;
@@ -46,6 +47,13 @@ std::string ModuleScript::Reply(std::uint8_t status, std::uint8_t letter, bool w
     datagram[0] = static_cast<char>(status);
     datagram[kReasonLetterOffset] = static_cast<char>(letter);
     return datagram;
+}
+
+void ModuleScript::Keep(Move move, std::vector<Move>& moves) {
+    if (moves.size() >= kMostMoves || m_eventBytes + move.bytes.size() > kMostBytes)
+        return;
+    m_eventBytes += move.bytes.size();
+    moves.push_back(std::move(move));
 }
 
 void ModuleScript::Take(int depth, unsigned delayMs, std::vector<Move>& moves) {
@@ -104,16 +112,16 @@ void ModuleScript::Take(int depth, unsigned delayMs, std::vector<Move>& moves) {
         move.vanish = true;
         break;
     }
-    if ((action & kKindMask) != Several && moves.size() < kMostMoves)
-        moves.push_back(std::move(move));
+    if ((action & kKindMask) != Several)
+        Keep(std::move(move), moves);
 
     // The copies of everything this action made, each a step later than the one before.
     const std::size_t last = moves.size();
     for (unsigned copy = 1; copy < copies; ++copy) {
-        for (std::size_t i = first; i < last && moves.size() < kMostMoves; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             Move again = moves[i];
             again.delayMs += copy * intervalMs;
-            moves.push_back(std::move(again));
+            Keep(std::move(again), moves);
         }
     }
 }

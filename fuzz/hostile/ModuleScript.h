@@ -49,7 +49,8 @@ struct Move {
 //   bit 7 of A, repeated:      the next byte R: the action 2 + R%16 times, 5 * (1 + R/16)
 //                              ms apart (a bootloader that keeps hooking, a line that
 //                              keeps babbling)
-// One event calls for kMostMoves moves at most; the rest of its action is left out.
+// One event calls for kMostMoves moves and kMostBytes bytes at most; the rest of its action
+// is left out.
 // A datagram's ACK or NAK has the reply's 10 bytes, the reason letter at byte 5; on the
 // line they are the bytes 0x06, or 0x15 and the letter.
 class ModuleScript {
@@ -73,17 +74,21 @@ public:
     static constexpr std::uint8_t kLongestLiteral = 200;
     static constexpr int kDeepestNesting = 3;
     static constexpr std::size_t kMostMoves = 256;
+    static constexpr std::size_t kMostBytes = 256 * 1024;
 
 private:
     std::uint8_t Byte() { return m_next < m_size ? m_data[m_next++] : 0; }
     unsigned Delay(unsigned delayClass);
     std::string Reply(std::uint8_t status, std::uint8_t letter, bool withLetter) const;
     void Take(int depth, unsigned delayMs, std::vector<Move>& moves);
+    // Adds `move` to the event's moves while they stay within their bounds.
+    void Keep(Move move, std::vector<Move>& moves);
 
     Link m_link;
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_next = 0;
+    std::size_t m_eventBytes = 0; // of the moves of the event being read
 };
 
 } // namespace quelvar::hostile

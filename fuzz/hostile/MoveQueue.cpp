@@ -4,12 +4,12 @@
 
 namespace quelvar::hostile {
 
-void MoveQueue::Add(const std::vector<Move>& moves) {
+void MoveQueue::Add(std::vector<Move> moves) {
     const SteadyClock::time_point now = SteadyClock::now();
-    for (const Move& move : moves) {
+    for (Move& move : moves) {
         const SteadyClock::time_point due = now + std::chrono::milliseconds(move.delayMs);
         if (!move.byteByByte || move.bytes.size() <= 1) {
-            m_moves.emplace(due, move);
+            m_moves.emplace(due, std::move(move));
             continue;
         }
         // Long noise ends in one piece: a byte a millisecond would outlast any run.

@@ -17,7 +17,7 @@ class MoveQueue {
 public:
     // Keeps every move for its time, counted from now; a move written byte by byte becomes
     // one move a byte, a millisecond apart, its bytes from the kMostPieces-th on in one.
-    void Add(const std::vector<Move>& moves);
+    void Add(std::vector<Move> moves);
 
     // The earliest move whose time has come, taken out of the queue.
     std::optional<Move> TakeDue();

@@ -120,6 +120,25 @@ StepFailure ReportRules::TableReport(UploadStep step, ModuleReply reply,
     }
 }
 
+unsigned ReportRules::StepTimeoutMs(UploadStep step) const {
+    const NetworkSettings& network = m_setup.network;
+    const SerialSettings& serial = m_setup.serial;
+    const bool udp = m_link == Link::Udp;
+    switch (step) {
+    case STEP_LINK:
+        return udp ? network.linkTestTimeoutMs : serial.hookTimeoutMs;
+    case STEP_ERASE:
+        return udp ? network.eraseTimeoutMs : serial.eraseTimeoutMs;
+    case STEP_SEND:
+        return udp ? network.recordTimeoutMs : serial.recordTimeoutMs;
+    case STEP_FLASH:
+        return udp ? network.flashTimeoutMs : serial.flashTimeoutMs;
+    case STEP_CHECK:
+        break;
+    }
+    return 0;
+}
+
 bool ReportRules::ReplyPossible(UploadStep step, ModuleReply reply) const {
     if (reply == REPLY_ACK || reply < REPLY_NONE || reply > REPLY_PORT_ERROR)
         return false;
@@ -218,6 +237,9 @@ std::string ReportRules::CheckFailure(const test::RecordingHost& host) const {
     if (IsNoReply(reply) != (outcome.cause.kind != CauseKind::None))
         return "the reply " + std::string(ReplyName(reply)) + " comes with the cause \"" +
                CauseKindName(outcome.cause.kind) + "\"";
+    if (outcome.timeoutMs != StepTimeoutMs(step))
+        return "the outcome gives the time-out " + std::to_string(outcome.timeoutMs) +
+               " ms, not that of its step";
 
     // The failure's report closes the trace: icon, status, reason line, then the box and
     // "Firmware loading fails" in the row's order, then the unlock.

@@ -26,7 +26,8 @@ public:
     //   holding the OK lines of the steps before it, and the texts being ones the step's
     //   table gives for this file, address and port;
     // - the outcome told to the host once, agreeing with the result, the report and the
-    //   link's possible replies; a cause exactly where the module gave no reply.
+    //   link's possible replies; a cause exactly where the module gave no reply, and the
+    //   failed step's time-out.
     std::string Check(const test::RecordingHost& host, int result) const;
 
 private:
@@ -39,6 +40,7 @@ private:
     // line of each step before it; of every step when none failed.
     std::vector<std::string> LogUntil(std::optional<UploadStep> failed) const;
     StepFailure TableReport(UploadStep step, ModuleReply reply, std::size_t recordNumber) const;
+    unsigned StepTimeoutMs(UploadStep step) const;
     bool ReplyPossible(UploadStep step, ModuleReply reply) const;
     std::string CheckSuccess(const test::RecordingHost& host) const;
     std::string CheckFailure(const test::RecordingHost& host) const;
