@@ -9,6 +9,7 @@
 #include "SRecordText.h"
 #include "TempDir.h"
 #include "module-sim/SerialModule.h"
+#include "upload/FailureHints.h"
 #include "upload/SerialUpload.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
             ADD_FAILURE() << "run " << run << ": result " << result << ", hook answer "
                           << (hooked ? "seen" : "lost") << ", frames " << module.GetRequestCount()
                           << " of " << kFrames << ", image " << (image ? "whole" : "wrong") << "\n"
-                          << host.PanelText();
+                          << host.PanelText() << FailureHint(host.Outcomes().back(), {});
         }
     }
     EXPECT_EQ(failures, 0) << "of " << kRuns << " runs";
