@@ -14,6 +14,9 @@
 // repeated past 65535 data records, that byte choosing where the last block ends, so that
 // the count records made every 65535 data records are exercised too.
 //
+// The whole input is also fed to the list builder in pieces, as a file is read: the outcome
+// must be that of the whole text, wherever the builder stopped the reading.
+//
 // A violated rule aborts with a message; libFuzzer keeps the input as a reproducer.
 
 #include "firmware/RecordList.h"
@@ -297,6 +300,27 @@ void CheckRepeated(std::string_view text, const UploadRecords& records, std::siz
     REQUIRE(next == longer.GetSize());
 }
 
+// Feeds `text` to the list builder in pieces whose sizes come from the text itself, and
+// requires the outcome that BuildRecordList gave for the whole text.
+void CheckInPieces(const std::string& text, const UploadRecords& wholeList, bool wholeAccepted,
+                   const quelvar::FileFault& wholeFault) {
+    const std::string_view all(text);
+    UploadRecords records;
+    quelvar::RecordListBuilder builder(records);
+    std::size_t read = 0;
+    for (std::size_t i = 0; read < all.size(); ++i) {
+        const std::size_t piece = 1 + static_cast<unsigned char>(all[i % all.size()]) * 3;
+        read = std::min(all.size(), read + piece);
+        if (builder.Advance(all.substr(0, read)))
+            break;
+    }
+    quelvar::FileFault fault;
+    const bool accepted = builder.Finish(all.substr(0, read), &fault);
+    REQUIRE(accepted == wholeAccepted);
+    REQUIRE(std::equal(records.begin(), records.end(), wholeList.begin(), wholeList.end()));
+    REQUIRE(accepted || (fault.line == wholeFault.line && fault.what == wholeFault.what));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -316,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(accepted || !fault.what.empty());
     REQUIRE(accepted || fault.line <= static_cast<std::size_t>(lineEnds) + 1);
     CheckList(input, records, accepted);
+    CheckInPieces(input, records, accepted, fault);
 
     const std::size_t nul = input.find('\0');
     if (nul != std::string::npos) {

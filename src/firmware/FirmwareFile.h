@@ -1,5 +1,8 @@
 #pragma once
 
+#include "posix/UniqueFd.h"
+
+#include <cstddef>
 #include <string>
 
 namespace quelvar {
@@ -10,5 +13,30 @@ namespace quelvar {
 // when given, then receives why: the errno of the open or the read, EISDIR for a folder,
 // ENOMEM or EFBIG for a file too large to hold. It is left alone on success.
 bool ReadFirmwareFile(const std::string& path, std::string& text, int* error = nullptr);
+
+// A firmware file read piece by piece, so that its reader can stop once the rest of the
+// file cannot matter any more. What it reads is what ReadFirmwareFile reads.
+class FirmwareFileReader {
+public:
+    // False, with the errno in `error`, when the file cannot be opened or names a folder
+    // (EISDIR).
+    bool Open(const std::string& path, int& error);
+
+    // The file's length when it was opened: the text is never longer.
+    std::size_t Length() const { return m_length; }
+
+    // Appends the next piece of the file text to `text`. The first call reserves room in
+    // `text` for the whole file, so that `text` never moves in memory while it grows. True
+    // while more may follow; false once nothing more will come: the text is whole (the end
+    // of the file, or its first NUL byte, was reached; `error` is 0), or reading failed
+    // (`error` holds the errno; ENOMEM or EFBIG for a file too large to hold).
+    bool ReadMore(std::string& text, int& error);
+
+private:
+    UniqueFd m_file;
+    std::size_t m_length = 0;
+    std::size_t m_left = 0; // bytes of the file not read yet
+    bool m_roomReserved = false;
+};
 
 } // namespace quelvar

@@ -3,65 +3,11 @@
 #include "firmware/CountRecord.h"
 #include "firmware/SRecordCheck.h"
 
-#include <cstdint>
-#include <string_view>
+#include <algorithm>
 
 namespace quelvar {
 
 namespace {
-
-// What has been accepted so far, and whether the next record may follow it.
-struct RecordOrder {
-    bool headerSeen = false;
-    bool endSeen = false;
-    bool dataSeen = false;
-    std::uint32_t countSinceLastCountRecord = 0;
-
-    // Applies the record's type rule; appends what the list gets. False when refused.
-    bool Accept(std::string_view record, UploadRecords& records) {
-        switch (record[1]) {
-        case '0':
-            if (headerSeen || endSeen || countSinceLastCountRecord != 0)
-                return false;
-            records.Add(record);
-            headerSeen = true;
-            return true;
-        case '3':
-            if (!headerSeen || endSeen)
-                return false;
-            records.Add(record);
-            dataSeen = true;
-            if (++countSinceLastCountRecord == kMaxRecordsPerCount) {
-                records.AddOwned(MakeCountRecord(kMaxRecordsPerCount));
-                countSinceLastCountRecord = 0;
-            }
-            return true;
-        case '5':
-            // The file's own count records are checked but never sent: the list carries
-            // the ones made here, which match what is actually sent.
-            return true;
-        case '7':
-            if (!headerSeen || endSeen || !dataSeen)
-                return false;
-            records.Add(record);
-            endSeen = true;
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    // The rule that refused a record of `type` that Accept refused.
-    OrderFault BrokenRule(char type) const {
-        if (type == '0')
-            return OrderFault::SecondHeader;
-        if (!headerSeen)
-            return type == '3' ? OrderFault::DataBeforeHeader : OrderFault::EndBeforeHeader;
-        if (endSeen)
-            return type == '3' ? OrderFault::DataAfterEnd : OrderFault::SecondEnd;
-        return OrderFault::EndBeforeData;
-    }
-};
 
 // The number of record texts in `text`: one for the first character and one for each
 // "S" after it. Counting stops at `limit`.
@@ -73,26 +19,27 @@ std::size_t CountRecordTexts(std::string_view text, std::size_t limit) {
     return count;
 }
 
-// Where the walk through a file text stopped, and the order of the records accepted.
+// Where a walk through the record texts of a file text stopped, and the order of the
+// records accepted up to there.
 struct Walk {
-    std::size_t refusedAt = std::string_view::npos; // npos: every record text passed
+    std::size_t refusedAt = std::string_view::npos; // npos: every record text judged passed
     RecordOrder order;
 };
 
-// Walks through the record texts of `text`, checking each record and applying its type's
-// rule, up to the first one refused. Never inlined, and with an order of its own, so that
-// describing a fault, which BuildRecordList does after the walk, cannot weigh on this loop:
-// it is what checking a large file costs.
-[[gnu::noinline]] Walk WalkRecordTexts(std::string_view text, UploadRecords& records) {
+// Walks through the record texts of `text` that start in [pos, end), checking each record
+// and applying its type's rule, up to the first one refused. Each of them must end within
+// `text`: before `end` there is an "S" after it, or `end` is the end of the text. Never
+// inlined, and with an order of its own, so that describing a fault, which comes after
+// the walk, cannot weigh on this loop: it is what checking a large file costs.
+[[gnu::noinline]] Walk WalkRecordTexts(std::string_view text, std::size_t pos, std::size_t end,
+                                       RecordOrder order, UploadRecords& records) {
     // A record text runs from its first character to the next upper-case "S": line ends and
     // anything else before that "S" belong to it, and the check cuts them off.
-    RecordOrder order;
-    for (std::size_t pos = 0; pos != text.size();) {
+    while (pos < end) {
         std::string_view record;
         std::size_t recordTextLength = 0;
-        if (!CheckFirstRecord(text.substr(pos), record, recordTextLength))
-            return {pos, order};
-        if (!order.Accept(record, records))
+        if (!CheckFirstRecord(text.substr(pos), record, recordTextLength) ||
+            !order.Accept(record, records))
             return {pos, order};
         pos += recordTextLength;
     }
@@ -118,32 +65,81 @@ template <typename Describe> bool Refuse(FileFault* fault, Describe describe) {
 
 } // namespace
 
-bool BuildRecordList(const std::string& text, UploadRecords& records, FileFault* fault) {
+std::size_t MostRecordListEntries(std::size_t textLength) {
+    // An accepted record text is never shorter than kShortestRecordText; a count record
+    // follows every kMaxRecordsPerCount data records, and the last one the end record.
+    const std::size_t fileRecords = textLength / kShortestRecordText;
+    return fileRecords + fileRecords / kMaxRecordsPerCount + 1;
+}
+
+bool RecordListBuilder::WalkTo(std::string_view text, std::size_t end) {
+    const Walk walk = WalkRecordTexts(text, m_pos, end, m_order, m_records);
+    m_order = walk.order;
+    m_refused = walk.refusedAt != std::string_view::npos;
+    m_pos = m_refused ? walk.refusedAt : end;
+    return m_refused;
+}
+
+bool RecordListBuilder::IsRefusedWhateverFollows(std::string_view openText) const {
+    // The check reads no further than the longest record and the line end after it: once
+    // that much has been read, neither its verdict nor that of the order of the types can
+    // change, and the rest of the record text only matters to a record that is accepted.
+    if (openText.size() <= kLongestRecordText)
+        return false;
+    std::string_view record;
+    if (!CheckRecordText(openText.substr(0, kLongestRecordText + 1), record))
+        return true;
+    RecordOrder order = m_order;
+    UploadRecords unused;
+    return !order.Accept(record, unused);
+}
+
+bool RecordListBuilder::Advance(std::string_view textSoFar) {
+    if (m_refused)
+        return true;
+    // Every record text that starts before the last "S" read so far ends at or before it,
+    // so it is judged there as in the whole text. The first record text starts at 0, every
+    // other one at an "S"; there is none in (m_pos, m_searched).
+    const std::size_t searchFrom = std::max(m_pos + 1, m_searched);
+    m_searched = textSoFar.size();
+    if (searchFrom < textSoFar.size()) {
+        const std::size_t lastS = textSoFar.substr(searchFrom).rfind('S');
+        if (lastS != std::string_view::npos && WalkTo(textSoFar, searchFrom + lastS))
+            return true;
+    }
+    // The record text at m_pos runs on beyond what has been read.
+    m_refused = IsRefusedWhateverFollows(textSoFar.substr(m_pos));
+    return m_refused;
+}
+
+bool RecordListBuilder::Finish(std::string_view text, FileFault* fault) {
     if (text.empty())
         return Refuse(fault, [] { return EmptyTextFault(); });
+    if (m_refused || WalkTo(text, text.size()))
+        return Refuse(fault, [&] { return DescribeRefusal(text, m_pos, m_order); });
+    if (!m_order.headerSeen)
+        return Refuse(fault, [&] { return OrderFaultAtEnd(text, OrderFault::NoHeader); });
+    if (!m_order.endSeen)
+        return Refuse(fault, [&] { return OrderFaultAtEnd(text, OrderFault::NoEnd); });
+    // With a whole multiple of 65535 data records the automatic count record already
+    // stands before the end record; a count record of 0 would be refused by the module.
+    if (m_order.countSinceLastCountRecord != 0)
+        m_records.InsertOwnedAt(m_records.GetSize() - 1,
+                                MakeCountRecord(m_order.countSinceLastCountRecord));
+    return true;
+}
 
+bool BuildRecordList(const std::string& text, UploadRecords& records, FileFault* fault) {
     // Room for all entries at once: growing the list by steps would copy it into fresh
     // memory again and again, and fresh memory is dear (see PreferHugePages). An accepted
     // record text is never shorter than kShortestRecordText, which bounds the reservation
     // for texts that are mostly "S" (and fail early anyway).
-    const std::size_t recordTexts = CountRecordTexts(text, text.size() / kShortestRecordText + 1);
-    records.Reserve(records.GetSize() + recordTexts + recordTexts / kMaxRecordsPerCount + 1);
-
-    const std::string_view fileText(text);
-    const Walk walk = WalkRecordTexts(fileText, records);
-    const RecordOrder& order = walk.order;
-    if (walk.refusedAt != std::string_view::npos)
-        return Refuse(fault, [&] { return DescribeRefusal(fileText, walk.refusedAt, order); });
-    if (!order.headerSeen)
-        return Refuse(fault, [&] { return OrderFaultAtEnd(fileText, OrderFault::NoHeader); });
-    if (!order.endSeen)
-        return Refuse(fault, [&] { return OrderFaultAtEnd(fileText, OrderFault::NoEnd); });
-    // With a whole multiple of 65535 data records the automatic count record already
-    // stands before the end record; a count record of 0 would be refused by the module.
-    if (order.countSinceLastCountRecord != 0)
-        records.InsertOwnedAt(records.GetSize() - 1,
-                              MakeCountRecord(order.countSinceLastCountRecord));
-    return true;
+    if (!text.empty()) {
+        const std::size_t recordTexts =
+            CountRecordTexts(text, text.size() / kShortestRecordText + 1);
+        records.Reserve(records.GetSize() + recordTexts + recordTexts / kMaxRecordsPerCount + 1);
+    }
+    return RecordListBuilder(records).Finish(text, fault);
 }
 
 } // namespace quelvar

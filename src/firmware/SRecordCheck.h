@@ -8,6 +8,10 @@ namespace quelvar {
 // No record text shorter than this (line end included) passes the check.
 inline constexpr std::size_t kShortestRecordText = 10;
 
+// No record is longer than this, line end not included: "S", the type, and 255 bytes
+// after the byte count, all as digit pairs.
+inline constexpr std::size_t kLongestRecordText = 4 + 2 * 0xFF;
+
 // The record types the module takes: S0 header, S3 data, S5 count, S7 end.
 inline bool IsAcceptedRecordType(char type) {
     return type == '0' || type == '3' || type == '5' || type == '7';

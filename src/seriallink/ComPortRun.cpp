@@ -44,6 +44,15 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
         failure.error = ENOENT;
         return {};
     }
+    if (port.identity) {
+        // The run's device has been opened before: whatever stands under its name now must
+        // be that device, or it is gone.
+        struct stat status {};
+        if (::stat(port.device.c_str(), &status) != 0 || IdentityOf(status) != port.identity) {
+            failure.error = ENODEV;
+            return {};
+        }
+    }
     if (port.claimed)
         return port.device;
 
@@ -67,10 +76,38 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
     return port.device;
 }
 
+ComPortRun::DeviceIdentity ComPortRun::IdentityOf(const struct stat& status) {
+    // The change time of a device node is that of its making: neither opening the device
+    // nor reading, writing or setting up the line changes it.
+    return DeviceIdentity{status.st_rdev, status.st_ino, status.st_ctim.tv_sec,
+                          status.st_ctim.tv_nsec};
+}
+
+bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
+    Port& port = m_ports[index];
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return true; // nothing to compare: the open stands
+    if (!port.identity) {
+        port.identity = IdentityOf(status);
+        return true;
+    }
+    // Checked before the open too; this closes the moment between the two.
+    if (IdentityOf(status) == port.identity)
+        return true;
+    failure.error = ENODEV;
+    return false;
+}
+
 void ComPortRun::OpenFailed(int index, PortOpenFailure& failure) {
     Port& port = m_ports[index];
     port.claimed = false;
     port.lock.Release();
+    // The run's device opened before: when it no longer opens for want of a device, it
+    // has gone away.
+    if (port.identity &&
+        (failure.error == ENOENT || failure.error == ENXIO || failure.error == EIO))
+        failure.error = ENODEV;
     if (failure.error == EBUSY && !failure.holder)
         failure.holder = OpenHolder(port.device);
 }

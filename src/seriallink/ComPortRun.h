@@ -4,9 +4,11 @@
 #include "seriallink/SerialSettings.h"
 #include "seriallink/UucpLock.h"
 
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace quelvar {
@@ -19,7 +21,11 @@ namespace quelvar {
 // - the device is claimed at that first open: refused when another program holds it
 //   (its lock file, or, looked for once, because it has the device open), and the
 //   device's lock file is held from then until the run ends, so that terminal programs
-//   see that the port is in use, between records too.
+//   see that the port is in use, between records too;
+// - the device itself is known from its first open on: when it goes away, its name
+//   may soon stand for another device (the next adapter plugged in, the next
+//   pseudo-terminal, given the same name), and the run never opens that one.
+
 //
 // A run is created on the thread that runs the upload and is that thread's run until it
 // is destroyed; CPortCom::Open uses it. An open outside any run is a run of its own.
@@ -38,17 +44,37 @@ public:
     // it. Empty on failure, with the reason in `failure`.
     std::string Claim(int index, PortOpenFailure& failure);
 
+    // The open that followed a claim succeeded, on `fd`. The run's first open notes which
+    // device it is; a later open that finds another device under the name fails, with
+    // ENODEV in `failure`, and the caller closes `fd` again.
+    bool Opened(int index, int fd, PortOpenFailure& failure);
+
     // The open that followed a claim failed: the device is claimed afresh next time.
-    // Tells in `failure` who holds a busy device.
+    // Tells in `failure` who holds a busy device; a device that the run has had and that
+    // is no longer there fails with ENODEV.
     void OpenFailed(int index, PortOpenFailure& failure);
 
 private:
+    // What tells a device from one that takes its name later: its device node is made
+    // anew, a new inode or the same number made at another time.
+    struct DeviceIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::time_t madeSeconds = 0;
+        long madeNanoseconds = 0;
+
+        bool operator==(const DeviceIdentity&) const = default;
+    };
+
     struct Port {
         bool resolved = false;
         std::string device;
         bool claimed = false;
         UucpLock lock;
+        std::optional<DeviceIdentity> identity; // from the run's first open on
     };
+
+    static DeviceIdentity IdentityOf(const struct stat& status);
 
     ComPortResolver m_resolver;
     std::map<int, Port> m_ports;

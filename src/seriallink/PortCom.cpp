@@ -32,8 +32,11 @@ bool CPortCom::Open(int index, unsigned readTimeoutMs) {
         run = &m_loneRun.emplace();
 
     const std::string device = run->Claim(index, m_openFailure);
-    if (!device.empty())
+    if (!device.empty()) {
         g_comPort = OpenTty(device, m_openFailure.error);
+        if (g_comPort.IsValid() && !run->Opened(index, g_comPort.Get(), m_openFailure))
+            CloseTty(g_comPort);
+    }
     if (!g_comPort.IsValid()) {
         if (!device.empty())
             run->OpenFailed(index, m_openFailure);

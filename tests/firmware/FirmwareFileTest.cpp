@@ -1,10 +1,12 @@
 #include "firmware/FirmwareFile.h"
 
+#include "SRecordText.h"
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
 #include "firmware/LocalCheckFault.h"
 #include "firmware/RecordList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -37,6 +39,44 @@ TEST(ReadFirmwareFileTest, ReadsEveryByteUpToTheFirstNul) {
         std::string text = "left over";
         ASSERT_TRUE(ReadFirmwareFile(path, text)) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
+    }
+}
+
+// The file is read in pieces of 1 MiB: lengths and NUL bytes on either side of their
+// borders.
+TEST(ReadFirmwareFileTest, ReadsLargeFilesWholeWhateverTheirLength) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const auto content = [](std::size_t length) {
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; i += 4093)
+            text[i] = static_cast<char>('A' + i % 26);
+        return text;
+    };
+    const auto withNulAt = [&](std::size_t length, std::size_t nul) {
+        std::string text = content(length);
+        text[nul] = '\0';
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        std::size_t textLength;
+    } cases[] = {
+        {"piece-less-one", content(kMiB - 1), kMiB - 1},
+        {"one-piece", content(kMiB), kMiB},
+        {"piece-and-one", content(kMiB + 1), kMiB + 1},
+        {"three-pieces-and-some", content(3 * kMiB + 5), 3 * kMiB + 5},
+        {"nul-last-of-a-piece", withNulAt(2 * kMiB, kMiB - 1), kMiB - 1},
+        {"nul-first-of-a-piece", withNulAt(2 * kMiB, kMiB), kMiB},
+        {"nul-in-the-last-piece", withNulAt(3 * kMiB + 5, 3 * kMiB + 2), 3 * kMiB + 2},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.WriteFile(c.name, c.content);
+        std::string text;
+        ASSERT_TRUE(ReadFirmwareFile(path, text)) << c.name;
+        EXPECT_EQ(text.size(), c.textLength) << c.name;
+        EXPECT_TRUE(text == c.content.substr(0, c.textLength)) << c.name;
     }
 }
 
@@ -113,6 +153,53 @@ TEST(LocalCheckTest, ReadsThenBuildsAndKeepsTheEntriesAcceptedBeforeTheFault) {
     std::string noText;
     UploadRecords noRecords;
     EXPECT_EQ(RunLocalCheck(missing, noText, noRecords), LocalCheckOutcome::CannotOpen);
+}
+
+// Several pieces of the file: the list is built while they are read.
+TEST(LocalCheckTest, ALargeFileGivesTheListOfItsWholeText) {
+    test::TempDir dir;
+    const std::string content = test::MakeFirmwareText(80000); // about 4 MB
+    const std::string path = dir.WriteFile("large.S19", content);
+    std::string text;
+    UploadRecords records;
+    ASSERT_EQ(RunLocalCheck(path, text, records), LocalCheckOutcome::Valid);
+    EXPECT_TRUE(text == content);
+    UploadRecords expected;
+    ASSERT_TRUE(BuildRecordList(content, expected));
+    EXPECT_TRUE(std::equal(records.begin(), records.end(), expected.begin(), expected.end()));
+}
+
+// A fault that nothing after it can undo ends the reading: the rest of a large file is
+// never read, and the report is the one of the whole file.
+TEST(LocalCheckTest, StopsReadingAtAFaultThatTheRestCannotChange) {
+    const std::string records = test::MakeFirmwareText(60000); // about 3 MB
+    const std::string cut = records.substr(0, records.size() / 2);
+    const std::string junk(8u << 20, 'x');
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"junk", junk},
+        {"record-cut-by-junk", cut.substr(0, cut.rfind('S') + 9) + junk},
+        {"bad-checksum-then-more", cut + test::WithBadChecksum(test::MakeDataRecord(0, 16)) +
+                                       "\r\n" + records.substr(12) + junk},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.WriteFile(c.name, c.content);
+        std::string text;
+        UploadRecords list;
+        LocalCheckFault fault;
+        EXPECT_EQ(RunLocalCheck(path, text, list, &fault), LocalCheckOutcome::BadFormat) << c.name;
+        EXPECT_LT(text.size(), c.content.size() - junk.size() / 2) << c.name;
+
+        UploadRecords wholeList;
+        FileFault wholeFault;
+        ASSERT_FALSE(BuildRecordList(c.content, wholeList, &wholeFault)) << c.name;
+        EXPECT_EQ(list.GetSize(), wholeList.GetSize()) << c.name;
+        EXPECT_EQ(fault.line, wholeFault.line) << c.name;
+        EXPECT_EQ(fault.what, wholeFault.what) << c.name;
+    }
 }
 
 TEST(LocalCheckTest, SaysWhyInOneLineToStandUnderTheFixedText) {

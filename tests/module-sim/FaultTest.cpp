@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"test:oversized:11", Make(FaultAt::Test, std::nullopt, FaultKind::Oversized)},
         ParseCase{"test:oversized:64",
                   WithLength(Make(FaultAt::Test, std::nullopt, FaultKind::Oversized), 64)},
+        ParseCase{"flash:empty", Make(FaultAt::Flash, std::nullopt, FaultKind::Empty)},
         ParseCase{"test:noise", Make(FaultAt::Test, std::nullopt, FaultKind::Noise)},
         ParseCase{"1:noise:55AA00",
                   WithNoise(Make(FaultAt::Record, 1, FaultKind::Noise), {0x55, 0xAA, 0x00})},
@@ -115,6 +116,7 @@ TEST(FaultParseTest, RefusesWhatIsNotAFaultAndSaysWhy) {
              "test:noise:+1",         // ... and nothing else
              "test:noise:F007",       // never the hook byte
              "3:vanish:now",          // takes no argument
+             "2:empty:0",             // takes no argument
          }) {
         std::string error;
         EXPECT_FALSE(ParseFault(text, error).has_value()) << text;
@@ -136,9 +138,9 @@ TEST(FaultTransportTest, EachTransportRefusesWhatItCannotCarryOut) {
     };
     for (const Case& c :
          {Case{"record:other-port", true, false}, Case{"flash:other-address", true, false},
-          Case{"test:oversized", true, false}, Case{"3:vanish", false, true},
-          Case{"flash:noise", true, true}, Case{"erase:nak", true, true},
-          Case{"record:late:5", true, true}}) {
+          Case{"test:oversized", true, false}, Case{"erase:empty", true, false},
+          Case{"3:vanish", false, true}, Case{"flash:noise", true, true},
+          Case{"erase:nak", true, true}, Case{"record:late:5", true, true}}) {
         std::string error;
         const std::optional<Fault> fault = ParseFault(c.text, error);
         ASSERT_TRUE(fault.has_value()) << c.text << ": " << error;

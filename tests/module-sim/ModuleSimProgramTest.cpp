@@ -124,7 +124,7 @@ TEST(ModuleSimProgramTest, HelpDocumentsEveryOption) {
           "--flash-delay",  "--image",    "--fault",        "--other-address", "--other-port",
           "--reply-length", "WHERE",      "unknown-letter", "bad-status",      "silence",
           "late:MS",        "other-port", "other-address",  "oversized",       "SIGTERM",
-          "noise"})
+          "noise",          "empty"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
 }
 

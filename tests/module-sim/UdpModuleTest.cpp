@@ -396,6 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   Reply(0x06, 0, 12)},
         FaultCase{"NoiseIsTheWholeDatagram", "1:noise:4142", {kHeader, Data(0)}, false, "AB"},
+        FaultCase{"EmptyDatagram", "1:empty", {kHeader, Data(0)}, false, std::string()},
         FaultCase{"FlashReportNak", "flash:nak", kWholeUpload, true, Nak('\0'), From::ModulePort,
                   50ms},
         FaultCase{"FlashReportNeitherAckNorNak", "flash:bad-status:00", kWholeUpload, true,

@@ -10,6 +10,7 @@
 #include "seriallink/PortUse.h"
 #include "seriallink/UucpLock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -237,6 +238,30 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
     port.WriteByte(0x06);
     port.Close();
     EXPECT_TRUE(plugged.ReadByte(byte, 1s));
+}
+
+// The name is a symbolic link, as udev names adapters by their serial number. The run's
+// device goes away, and another device comes under the same name (a pseudo-terminal's
+// number and an adapter's name are given again too): the run never opens that one.
+TEST_F(PortClaimTest, ADeviceThatTakesTheNameOfTheRunsDeviceIsNeverOpened) {
+    const std::string name = (m_dir.Path() / "usb-adapter-port0").string();
+    ASSERT_EQ(::symlink(m_line.SlavePath().c_str(), name.c_str()), 0);
+    const ComPortRun run(test::OnlyComPort(1, name));
+    CPortCom port;
+    ASSERT_TRUE(port.Open(0, 100));
+    port.Close();
+    ASSERT_TRUE(port.Open(0, 100)) << "the same device opens again";
+    port.Close();
+
+    m_line.Vanish();
+    test::PtyPeer other;
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    ASSERT_EQ(::symlink(other.SlavePath().c_str(), name.c_str()), 0);
+    EXPECT_FALSE(port.Open(0, 100));
+    EXPECT_EQ(port.OpenFailure().error, ENODEV);
+    EXPECT_EQ(port.OpenFailure().device, name);
+    EXPECT_EQ(port.Failure().kind, CauseKind::NoDevice);
+    EXPECT_FALSE(other.WaitUntilOpened(50ms)) << "the other device was opened";
 }
 
 } // namespace

@@ -11,6 +11,10 @@ struct ProcessResult {
     int exitCode = -1; // -1 when the process did not exit normally
     std::string out;
     std::string err;
+    // The program's peak resident memory in KiB. The program starts in the test's memory
+    // (vfork), so this is never below the test's own peak at that moment: bring that down
+    // first (ResetPeakResident) when the figure matters.
+    long peakResidentKib = 0;
 };
 
 // Runs a program to its end with empty standard input and returns what it printed.

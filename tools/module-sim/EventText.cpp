@@ -23,6 +23,8 @@ std::string Printable(std::string_view bytes) {
 }
 
 std::string AnswerText(const Answer& answer) {
+    if (answer.empty)
+        return "an empty datagram";
     if (!answer.noise.empty()) {
         std::string text = "noise";
         for (const std::uint8_t byte : answer.noise) {

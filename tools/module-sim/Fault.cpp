@@ -61,6 +61,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::OtherPort, "other-port"},
     {FaultKind::OtherAddress, "other-address"},
     {FaultKind::Oversized, "oversized"},
+    {FaultKind::Empty, "empty"},
     {FaultKind::Noise, "noise"},
     {FaultKind::Vanish, "vanish"},
 };
@@ -236,6 +237,7 @@ std::string FaultUnsupportedReason(const Fault& fault, Transport transport) {
     case FaultKind::OtherPort:
     case FaultKind::OtherAddress:
     case FaultKind::Oversized:
+    case FaultKind::Empty:
         if (transport == Transport::Serial)
             return name +
                    " needs a datagram: a serial line has no ports, addresses or reply "

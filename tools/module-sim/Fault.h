@@ -30,6 +30,7 @@ enum class FaultKind {
     OtherPort,    // the reply sent from a second socket: the module's address, another port
     OtherAddress, // the reply sent from another address of this machine
     Oversized,    // `length` bytes (11 or more) beginning with ACK, whatever the reply was
+    Empty,        // a datagram of no bytes at all instead of the reply
     Noise,        // the bytes `noise` instead of the reply: a garbled line
     // The module goes away when its reply is due: nothing is sent and the serial line is
     // closed, as when the device is unplugged. The request is not carried out.
@@ -69,6 +70,7 @@ struct Fault {
 //          other-port      the reply from another port of the module's address
 //          other-address   the reply from the other address (default 127.0.0.2)
 //          oversized[:LEN] LEN bytes (default 11, at least 11) beginning with ACK
+//          empty           a datagram of no bytes instead of the reply
 //          noise[:HEX]     the bytes HEX (digit pairs, 1 to 64 bytes, none 07; default
 //                          F000FF) instead of the reply
 //          vanish          the module goes away instead of replying
@@ -82,8 +84,8 @@ std::string FaultText(const Fault& fault);
 enum class Transport { Udp, Serial };
 
 // Empty when the transport can carry the fault out, otherwise why it cannot: a serial line
-// has no ports, addresses or datagram lengths (other-port, other-address, oversized), and a
-// module on UDP cannot vanish from under the loader's socket (vanish).
+// has no ports, addresses or datagram lengths (other-port, other-address, oversized, empty),
+// and a module on UDP cannot vanish from under the loader's socket (vanish).
 std::string FaultUnsupportedReason(const Fault& fault, Transport transport);
 
 } // namespace quelvar::modulesim

@@ -165,6 +165,9 @@ void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Rep
         case FaultKind::Oversized:
             reply.answer = Answer{kReplyAck, 0, fault.length, {}};
             break;
+        case FaultKind::Empty:
+            reply.answer = Answer{kReplyAck, 0, 0, {}, true};
+            break;
         case FaultKind::Noise:
             reply.answer =
                 Answer{kReplyAck, 0, 0,

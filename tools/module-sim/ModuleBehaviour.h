@@ -1,8 +1,8 @@
 #pragma once
 
+#include "link/ModuleReply.h"
 #include "module-sim/Fault.h"
 #include "module-sim/ModuleImage.h"
-#include "link/ModuleReply.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,7 @@ struct Answer {
     std::uint8_t reason = 0; // a NAK's reason letter; 0: none
     std::size_t length = 0;  // 0: the transport's usual length; else exactly this many bytes
     std::vector<std::uint8_t> noise; // when not empty: exactly these bytes instead of the above
+    bool empty = false;              // no bytes at all instead of the above: a datagram of length 0
 
     bool operator==(const Answer&) const = default;
 };

@@ -25,6 +25,8 @@ constexpr auto kIdleLineRetry = std::chrono::milliseconds(2);
 // The bytes of an answer on the line: the noise, or the status and, for a NAK that has
 // one, the reason letter.
 std::string LineBytes(const Answer& answer) {
+    if (answer.empty)
+        return {}; // refused on a serial line (FaultUnsupportedReason); nothing to send
     if (!answer.noise.empty())
         return std::string(answer.noise.begin(), answer.noise.end());
     std::string bytes(1, static_cast<char>(answer.status));

@@ -232,6 +232,8 @@ void UdpModule::State::Deliver(const Datagram& datagram) {
             bytes[kReasonLetterOffset] = answer.reason;
         if (!answer.noise.empty())
             bytes = answer.noise; // a datagram of the noise alone
+        if (answer.empty)
+            bytes.clear();
 
         std::string error;
         const int from = SocketFor(datagram.source, error);

@@ -39,6 +39,7 @@ constexpr const char* kFaultHelp = R"(Faults (--fault WHERE:KIND[:ARG], as often
          other-port       the reply from another port of the module's address
          other-address    the reply from --other-address
          oversized[:LEN]  LEN bytes (default 11, at least 11) beginning with ACK
+         empty            a datagram of no bytes instead of the reply
          noise[:HEX]      a datagram of the bytes HEX (1 to 64 digit pairs, none 07;
                           default F000FF) instead of the reply
   Examples: --fault erase:nak:E  --fault 3:silence  --fault flash:nak
@@ -76,7 +77,7 @@ constexpr const char* kSerialHelp = R"(Faults (--fault WHERE:KIND[:ARG], as ofte
          vanish           the module goes away instead of replying: the line is closed
                           (the program's reads end at once and its port no longer
                           opens); the record is not taken; at test: at the first hook
-  other-port, other-address and oversized need UDP and are refused here.
+  other-port, other-address, oversized and empty need UDP and are refused here.
   At test, the hook's fault replaces every hook: nak, unknown-letter, bad-status and
   noise are sent in place of each BEL.
   Examples: --fault test:noise  --fault 3:nak  --fault 5:vanish  --fault flash:nak:F

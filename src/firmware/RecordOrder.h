@@ -1,0 +1,67 @@
+#pragma once
+
+#include "firmware/CountRecord.h"
+#include "firmware/FileFault.h"
+#include "firmware/UploadRecords.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace quelvar {
+
+// The order of the record types in a firmware file: what has been accepted so far, and
+// whether the next record may follow it. Count records of the file are checked but never
+// kept: the list carries the ones made here, which match what is actually sent.
+struct RecordOrder {
+    bool headerSeen = false;
+    bool endSeen = false;
+    bool dataSeen = false;
+    std::uint32_t countSinceLastCountRecord = 0;
+
+    // Applies the record's type rule and appends what the list gets: the record, and after
+    // every kMaxRecordsPerCount data records a count record. False, with nothing changed,
+    // when the rule refuses the record.
+    bool Accept(std::string_view record, UploadRecords& records) {
+        switch (record[1]) {
+        case '0':
+            if (headerSeen || endSeen || countSinceLastCountRecord != 0)
+                return false;
+            records.Add(record);
+            headerSeen = true;
+            return true;
+        case '3':
+            if (!headerSeen || endSeen)
+                return false;
+            records.Add(record);
+            dataSeen = true;
+            if (++countSinceLastCountRecord == kMaxRecordsPerCount) {
+                records.AddOwned(MakeCountRecord(kMaxRecordsPerCount));
+                countSinceLastCountRecord = 0;
+            }
+            return true;
+        case '5':
+            return true;
+        case '7':
+            if (!headerSeen || endSeen || !dataSeen)
+                return false;
+            records.Add(record);
+            endSeen = true;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The rule that refused a record of `type` that Accept refused.
+    OrderFault BrokenRule(char type) const {
+        if (type == '0')
+            return OrderFault::SecondHeader;
+        if (!headerSeen)
+            return type == '3' ? OrderFault::DataBeforeHeader : OrderFault::EndBeforeHeader;
+        if (endSeen)
+            return type == '3' ? OrderFault::DataAfterEnd : OrderFault::SecondEnd;
+        return OrderFault::EndBeforeData;
+    }
+};
+
+} // namespace quelvar
