@@ -18,8 +18,21 @@ namespace {
 
 constexpr std::size_t kGigabyte = std::size_t{1} << 30;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-// Far below the file, far above what reading its first pieces needs.
+// Far below the file, far above what reading its first pieces needs. A sanitizer's program
+// keeps what it frees aside for a while (AddressSanitizer up to 256 MiB) and has shadow
+// memory: still far below the file, which reading whole would take on top.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUELVAR_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUELVAR_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef QUELVAR_SANITIZED_BUILD
+constexpr long kMostPeakKib = 384L * 1024;
+#else
 constexpr long kMostPeakKib = 64L * 1024;
+#endif
 
 std::string Lines(const std::string& line, std::size_t size) {
     std::string text;
