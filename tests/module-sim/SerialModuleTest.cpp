@@ -513,6 +513,52 @@ TEST_F(SerialModuleTest, StopHangsUpTheLineAndStartOpensANewOne) {
     EXPECT_EQ(m_module->GetRequestCount(), 5u);
 }
 
+// A reset starts the bootloader again on the same line, as its reset button would: the
+// flash report still due goes with the old session, and the hook comes again.
+TEST_F(SerialModuleTest, ResetHooksAgainOnTheSameLineAndDropsWhatWasDue) {
+    SerialModuleConfig config = Hooking();
+    config.module.flashDelayMs = 1000;
+    StartModule(config);
+    const std::string line = m_module->GetSlavePath();
+    ASSERT_TRUE(m_client->Open());
+    ASSERT_EQ(m_client->Read(1, kReplyWait).bytes, kHook);
+    m_client->Write(kAck);
+    m_client->Close();
+    ASSERT_TRUE(m_module->WaitForHookAnswer(kReplyWait));
+    for (const std::string& record : kWholeUpload)
+        ASSERT_EQ(Exchange(record), kAck);
+
+    ASSERT_TRUE(m_module->Reset());
+    EXPECT_EQ(m_module->GetSlavePath(), line);
+    EXPECT_FALSE(m_module->IsHookAnswered());
+    ASSERT_TRUE(m_client->Open());
+    EXPECT_EQ(m_client->Read(2, kReplyWait).bytes, kHook + kHook);
+    m_client->Write(kAck);
+    ASSERT_TRUE(m_module->WaitForHookAnswer(kReplyWait));
+    EXPECT_FALSE(m_module->WaitForFlashReports(1, 1500ms)) << "the report due was dropped";
+    EXPECT_EQ(m_client->Read(1, kSilenceWait).bytes, "");
+    m_client->Close();
+    EXPECT_EQ(Exchange(kHeader), kAck);
+    EXPECT_EQ(m_module->GetRequestCount(), kWholeUpload.size() + 1) << "the counts carry over";
+}
+
+TEST_F(SerialModuleTest, OnlyARunningModuleCanBeReset) {
+    SerialModuleConfig config = Quiet();
+    config.module.faults = test::ParseFaults({"erase:vanish"});
+    StartModule(config);
+    ASSERT_TRUE(m_client->Open());
+    m_client->Write(Frame(kHeader));
+    EXPECT_TRUE(m_client->Read(1, 60s).hungUp);
+    m_client->Close();
+    EXPECT_FALSE(m_module->Reset()) << "vanished: its line is gone";
+
+    std::string error;
+    ASSERT_TRUE(m_module->Start(error)) << error;
+    EXPECT_TRUE(m_module->Reset());
+    m_module->Stop();
+    EXPECT_FALSE(m_module->Reset());
+}
+
 TEST_F(SerialModuleTest, RefusesFaultsASerialLineCannotCarryOut) {
     for (const char* text : {"record:other-port", "flash:other-address", "test:oversized"}) {
         SerialModuleConfig config = Quiet();

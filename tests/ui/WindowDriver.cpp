@@ -60,7 +60,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
         if (done())
             loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A timer of this call's own, gone with it: a single shot would stay pending for the
+    // whole time-out, and a long series of waits would pile them up.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(timeoutMs);
     look.start(1);
     if (!done())
         loop.exec();

@@ -9,8 +9,10 @@
 #include "posix/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ namespace {
 // Where the system gives no watch on the port's opens (PseudoTerminal.h): how long to
 // leave a line that nobody has open before reading it again.
 constexpr auto kIdleLineRetry = std::chrono::milliseconds(2);
+
+// How long Reset waits for the module's thread, which serves the line at once.
+constexpr auto kResetWait = std::chrono::seconds(10);
 
 // The bytes of an answer on the line: the noise, or the status and, for a NAK that has
 // one, the reason letter.
@@ -110,6 +115,9 @@ struct SerialModule::State {
     void Deliver(const LineReply& reply);
     void Write(const std::string& bytes, const std::string& what);
     void Vanish(const std::string& what);
+    void ResetBootloader();
+    // When the hook is first due after Start or a reset; none when it is not sent.
+    std::optional<SteadyClock::time_point> FirstHook(const SessionState& shared) const;
 
     SerialModuleConfig config;
     ModuleSession session;
@@ -117,6 +125,12 @@ struct SerialModule::State {
     bool hookAnswered = false;
     bool vanished = false;
     std::string slavePath;
+    std::uint64_t resetsAsked = 0;
+    std::uint64_t resetsDone = 0;
+
+    // Readable while a reset is asked. Made by the first Start and kept for the module's
+    // whole life, so that Reset never writes to a descriptor that Stop is closing.
+    UniqueFd resetAsk;
 
     // Owned by Start/Stop while the thread is not running, by the thread while it runs.
     PseudoTerminal line;
@@ -142,15 +156,18 @@ void SerialModule::State::Serve() {
             wakeAt = lineIdleUntil;
         // While the port is closed the master only reports the hang-up; the next open of
         // the port is what wakes the module then.
-        pollfd fds[3] = {{portClosed ? -1 : line.Master(), POLLIN, 0},
+        pollfd fds[4] = {{portClosed ? -1 : line.Master(), POLLIN, 0},
                          {thread.WakeFd(), POLLIN, 0},
-                         {line.OpenWatch(), POLLIN, 0}};
-        if (::poll(fds, 3, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
+                         {line.OpenWatch(), POLLIN, 0},
+                         {resetAsk.Get(), POLLIN, 0}};
+        if (::poll(fds, 4, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
             session.Halt("poll: " + ErrorText(errno));
             return;
         }
         if (fds[1].revents != 0)
             return;
+        if (fds[3].revents != 0)
+            ResetBootloader();
         if (fds[2].revents != 0) {
             line.TakeOpens();
             portClosed = false;
@@ -333,6 +350,39 @@ void SerialModule::State::Write(const std::string& bytes, const std::string& wha
     }
 }
 
+std::optional<SteadyClock::time_point>
+SerialModule::State::FirstHook(const SessionState& shared) const {
+    if (!config.sendHook)
+        return std::nullopt;
+    return SteadyClock::now() +
+           std::chrono::milliseconds(shared.behaviour.LinkReply(kHook).delayMs);
+}
+
+void SerialModule::State::ResetBootloader() {
+    std::uint64_t asks = 0;
+    while (::read(resetAsk.Get(), &asks, sizeof asks) < 0 && errno == EINTR) {
+    }
+    // What came before the reset is gone with it, like a hook answer the loader wrote just
+    // before it closed the port: it must not answer the hook that follows.
+    char dropped[256];
+    for (;;) {
+        const ssize_t count = line.IsOpen() ? ::read(line.Master(), dropped, sizeof dropped) : 0;
+        if (count <= 0 && !(count < 0 && errno == EINTR))
+            break;
+    }
+    pending.Clear();
+    inFrame = false;
+    frameTooLong = false;
+    frame.clear();
+    hookSilenceReported = false;
+    session.Change([this](SessionState& shared) {
+        nextHook = FirstHook(shared);
+        hookAnswered = false;
+        resetsDone = resetsAsked;
+    });
+    session.Emit("   reset: the bootloader starts again");
+}
+
 void SerialModule::State::Vanish(const std::string& what) {
     session.Emit("   " + what + ": the module vanishes (fault): the line is closed");
     // Set before the line goes, so that whoever sees the hang-up sees the state.
@@ -370,6 +420,12 @@ bool SerialModule::Start(std::string& error) {
         return false;
     }
 
+    if (!state.resetAsk.IsValid())
+        state.resetAsk.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!state.resetAsk.IsValid()) {
+        error = "eventfd: " + ErrorText(errno);
+        return false;
+    }
     if (!state.thread.Prepare(error) || !state.line.Open(error))
         return false;
     if (!state.config.linkPath.empty() &&
@@ -384,9 +440,7 @@ bool SerialModule::Start(std::string& error) {
     state.lineIdleUntil.reset();
     state.nextHook.reset();
     state.session.Change([&state](SessionState& shared) {
-        if (state.config.sendHook)
-            state.nextHook = SteadyClock::now() +
-                             std::chrono::milliseconds(shared.behaviour.LinkReply(kHook).delayMs);
+        state.nextHook = state.FirstHook(shared);
         state.hookAnswered = false;
         state.slavePath = state.line.SlavePath();
         state.vanished = false;
@@ -411,6 +465,27 @@ void SerialModule::Stop() {
     state.line.Close();
     state.link.Remove();
     state.session.Change([](SessionState& shared) { shared.running = false; });
+}
+
+bool SerialModule::Reset() {
+    State& state = *m_state;
+    std::uint64_t ask = 0;
+    bool running = false;
+    // Asked under the lock that Stop and a vanish take to end the run: the thread is there
+    // to see the ask, or the module is not running.
+    state.session.Change([&state, &ask, &running](SessionState& shared) {
+        running = shared.running;
+        if (running)
+            ask = ++state.resetsAsked;
+    });
+    if (!running)
+        return false;
+    const std::uint64_t one = 1;
+    while (::write(state.resetAsk.Get(), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    return state.session.WaitUntil(kResetWait, [&state, ask](const SessionState& shared) {
+        return state.resetsDone >= ask || !shared.running;
+    }) && IsRunning();
 }
 
 bool SerialModule::IsRunning() const {

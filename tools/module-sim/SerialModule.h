@@ -84,6 +84,13 @@ public:
     // and removes the link. The module can then be started again, on a new pair.
     void Stop();
 
+    // The module is reset into its bootloader on the same line, as by its reset button:
+    // replies and a flash report still due are dropped, and so are the bytes it has not
+    // read yet and a frame half read, and the hook is sent again as after Start until it
+    // is answered; the image and the counts carry over. Returns once the module's thread has done so. False when the module is
+    // not running (stopped, or vanished: that line is gone, Start makes a new one).
+    bool Reset();
+
     bool IsRunning() const;   // false after Stop, and once the module has vanished
     bool HasVanished() const; // a vanish fault closed the line (until the next Start)
 
