@@ -18,17 +18,23 @@ namespace {
 
 constexpr std::size_t kGigabyte = std::size_t{1} << 30;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-// Far below the file, far above what reading its first pieces needs. A sanitizer's program
-// keeps what it frees aside for a while (AddressSanitizer up to 256 MiB) and has shadow
-// memory: still far below the file, which reading whole would take on top.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUELVAR_SANITIZED_BUILD 1
+// Far below the file, far above what reading its first pieces needs. An address-sanitized
+// program keeps what it frees aside for a while (up to 256 MiB) and has shadow memory:
+// still far below the file, which reading whole would take on top. Under the thread
+// sanitizer the program's resident memory says nothing about the file (its shadow of a
+// run's memory alone takes hundreds of MiB), so it is not judged there.
+#if defined(__SANITIZE_THREAD__)
+#define QUELVAR_MEMORY_NOT_JUDGED 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define QUELVAR_ADDRESS_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUELVAR_SANITIZED_BUILD 1
+#if __has_feature(thread_sanitizer)
+#define QUELVAR_MEMORY_NOT_JUDGED 1
+#elif __has_feature(address_sanitizer)
+#define QUELVAR_ADDRESS_SANITIZED 1
 #endif
 #endif
-#ifdef QUELVAR_SANITIZED_BUILD
+#ifdef QUELVAR_ADDRESS_SANITIZED
 constexpr long kMostPeakKib = 384L * 1024;
 #else
 constexpr long kMostPeakKib = 64L * 1024;
@@ -95,7 +101,9 @@ TEST_P(LargeJunkFileTest, IsRefusedWithBoundedMemory) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, expected);
+#ifndef QUELVAR_MEMORY_NOT_JUDGED
     EXPECT_LT(result.peakResidentKib, kMostPeakKib);
+#endif
     RecordProperty("peak_resident_kib", std::to_string(result.peakResidentKib));
     RecordProperty(
         "elapsed_ms",
