@@ -1,6 +1,8 @@
 #include "seriallink/ComPortRun.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
         // The run's device has been opened before: whatever stands under its name now must
         // be that device, or it is gone.
         struct stat status {};
-        if (::stat(port.device.c_str(), &status) != 0 || IdentityOf(status) != port.identity) {
+        if (::stat(port.device.c_str(), &status) != 0 || !IsTheRunsDevice(port, status)) {
             failure.error = ENODEV;
             return {};
         }
@@ -83,6 +85,13 @@ ComPortRun::DeviceIdentity ComPortRun::IdentityOf(const struct stat& status) {
                           status.st_ctim.tv_nsec};
 }
 
+bool ComPortRun::IsTheRunsDevice(const Port& port, const struct stat& named) {
+    if (IdentityOf(named) != port.identity)
+        return false;
+    struct stat held {};
+    return !port.node.IsValid() || ::fstat(port.node.Get(), &held) != 0 || held.st_nlink > 0;
+}
+
 bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
     Port& port = m_ports[index];
     struct stat status {};
@@ -90,10 +99,14 @@ bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
         return true; // nothing to compare: the open stands
     if (!port.identity) {
         port.identity = IdentityOf(status);
+        // The node of the very device opened, reached through the descriptor: by name,
+        // another one could already stand there.
+        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+        port.node.Reset(::open(opened.c_str(), O_PATH | O_CLOEXEC));
         return true;
     }
     // Checked before the open too; this closes the moment between the two.
-    if (IdentityOf(status) == port.identity)
+    if (IsTheRunsDevice(port, status))
         return true;
     failure.error = ENODEV;
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posix/UniqueFd.h"
 #include "seriallink/PortOpenFailure.h"
 #include "seriallink/SerialSettings.h"
 #include "seriallink/UucpLock.h"
@@ -56,7 +57,9 @@ public:
 
 private:
     // What tells a device from one that takes its name later: its device node is made
-    // anew, a new inode or the same number made at another time.
+    // anew, a new inode or the same number made at another time. A pseudo-terminal's
+    // node given again within the clock's tick has the same inode and time, so the run
+    // also holds its device's node: a node that has gone away has no name left.
     struct DeviceIdentity {
         dev_t device = 0;
         ino_t inode = 0;
@@ -72,9 +75,12 @@ private:
         bool claimed = false;
         UucpLock lock;
         std::optional<DeviceIdentity> identity; // from the run's first open on
+        UniqueFd node;                          // O_PATH: the device itself stays closed
     };
 
     static DeviceIdentity IdentityOf(const struct stat& status);
+    // Whether `named`, what stands under the port's name now, is the run's device.
+    static bool IsTheRunsDevice(const Port& port, const struct stat& named);
 
     ComPortResolver m_resolver;
     std::map<int, Port> m_ports;

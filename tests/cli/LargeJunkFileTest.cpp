@@ -5,6 +5,7 @@
 #include "MemoryFile.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
+#include "Sanitizers.h"
 #include "firmware/RecordList.h"
 
 #include <chrono>
@@ -23,22 +24,7 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 // still far below the file, which reading whole would take on top. Under the thread
 // sanitizer the program's resident memory says nothing about the file (its shadow of a
 // run's memory alone takes hundreds of MiB), so it is not judged there.
-#if defined(__SANITIZE_THREAD__)
-#define QUELVAR_MEMORY_NOT_JUDGED 1
-#elif defined(__SANITIZE_ADDRESS__)
-#define QUELVAR_ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUELVAR_MEMORY_NOT_JUDGED 1
-#elif __has_feature(address_sanitizer)
-#define QUELVAR_ADDRESS_SANITIZED 1
-#endif
-#endif
-#ifdef QUELVAR_ADDRESS_SANITIZED
-constexpr long kMostPeakKib = 384L * 1024;
-#else
-constexpr long kMostPeakKib = 64L * 1024;
-#endif
+constexpr long kMostPeakKib = (test::kAddressSanitized ? 384L : 64L) * 1024;
 
 std::string Lines(const std::string& line, std::size_t size) {
     std::string text;
@@ -101,9 +87,9 @@ TEST_P(LargeJunkFileTest, IsRefusedWithBoundedMemory) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, expected);
-#ifndef QUELVAR_MEMORY_NOT_JUDGED
-    EXPECT_LT(result.peakResidentKib, kMostPeakKib);
-#endif
+    if (!test::kThreadSanitized) {
+        EXPECT_LT(result.peakResidentKib, kMostPeakKib);
+    }
     RecordProperty("peak_resident_kib", std::to_string(result.peakResidentKib));
     RecordProperty(
         "elapsed_ms",

@@ -1,5 +1,7 @@
 #include "ProcessFigures.h"
 
+#include "Sanitizers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,15 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
-
-// The sanitizers' own bookkeeping grows resident memory as a program runs (see below).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUELVAR_SOAK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUELVAR_SOAK_SANITIZED 1
-#endif
-#endif
 
 namespace quelvar::test {
 
@@ -66,18 +59,17 @@ ProcessFigures SettledProcessFigures(std::chrono::milliseconds span) {
 }
 
 std::size_t ResidentGrowthAllowanceKiB() {
-#ifdef QUELVAR_SOAK_SANITIZED
-    // AddressSanitizer holds freed blocks back in its quarantine (up to 256 MB) so that a
-    // use after free is caught, and ThreadSanitizer keeps the history of every thread and
-    // lock it has seen: memory rises however little leaks. LeakSanitizer judges leaks
-    // there, at the end of the program.
-    return SIZE_MAX;
-#else
+    if (kSanitizedBuild) {
+        // AddressSanitizer holds freed blocks back in its quarantine (up to 256 MB) so that a
+        // use after free is caught, and ThreadSanitizer keeps the history of every thread and
+        // lock it has seen: memory rises however little leaks. LeakSanitizer judges leaks
+        // there, at the end of the program.
+        return SIZE_MAX;
+    }
     // The allocator's arenas and free lists, and Qt's caches (fonts, glyphs, pixmaps),
     // settle within the first runs but can still move by a few hundred KiB. A leak of
     // 2 KiB a run shows as 2 MB over 990 runs.
     return std::size_t{2} * 1024;
-#endif
 }
 
 std::string FiguresLine(const ProcessFigures& early, const ProcessFigures& late) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quelvar::test {
 
@@ -47,6 +48,35 @@ std::chrono::microseconds ThreadCpuTime() {
         return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
     };
     return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+RunningSampler::RunningSampler()
+    : m_statPath("/proc/self/task/" + std::to_string(::gettid()) + "/stat") {
+    m_thread = std::thread([this] {
+        while (!m_stop) {
+            // The state is the first field after the command name in parentheses.
+            std::ifstream stat(m_statPath);
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size()) {
+                ++m_samples;
+                if (line[close + 2] == 'R')
+                    ++m_running;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+void RunningSampler::Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+double RunningSampler::RunningShare() const {
+    return m_samples == 0 ? 0.0 : static_cast<double>(m_running) / static_cast<double>(m_samples);
 }
 
 std::size_t ResidentKib() {

@@ -46,6 +46,11 @@ void PtyPeer::Write(const std::string& bytes) {
     }
 }
 
+std::size_t PtyPeer::WriteAvailable(std::string_view bytes) {
+    const ssize_t n = ::write(m_master.Get(), bytes.data(), bytes.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 bool PtyPeer::ReadByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quelvar::test {
 
@@ -18,6 +19,8 @@ public:
     const std::string& SlavePath() const { return m_slavePath; }
 
     void Write(const std::string& bytes);
+    // Writes what the line takes at once, without waiting; returns how much that was.
+    std::size_t WriteAvailable(std::string_view bytes);
     // What arrives within `timeout`, read until the line has been quiet for `quiet`.
     std::string Read(std::chrono::milliseconds timeout,
                      std::chrono::milliseconds quiet = std::chrono::milliseconds(20));

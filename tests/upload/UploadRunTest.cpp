@@ -2,6 +2,7 @@
 // sockets and real pseudo-terminals, with short time-outs. Each run's complete trace of
 // host operations and log lines is compared with the one the user must see.
 
+#include "ExpectedFailures.h"
 #include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
@@ -31,8 +32,16 @@ namespace quelvar {
 namespace {
 
 using namespace std::chrono_literals;
+using test::BadFile;
+using test::CannotOpen;
+using test::Erase;
 using test::ExpectedFailure;
+using test::Flashing;
 using test::Link;
+using test::Sending;
+using test::UnknownErase;
+using test::UnknownFlashing;
+using test::UnknownSending;
 
 // The file of most runs: the header, three data records of 16 bytes, the end record. After
 // the header the list holds #1..#3 (S3), #4 the count record, #5 the end record.
@@ -199,11 +208,7 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
         break;
     }
     // Texts that name the path take it as the host gives it.
-    for (std::string* text : {&failure.reasonLine, &failure.boxText}) {
-        const std::size_t at = text->find("PATH");
-        if (at != std::string::npos)
-            text->replace(at, 4, bench.host.path);
-    }
+    failure = test::WithPath(failure, bench.host.path);
 
     EXPECT_EQ(bench.Run(), 1);
     EXPECT_EQ(bench.host.Trace(), test::FailedRunTrace(row.link, row.failingStep, failure,
@@ -227,52 +232,6 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
     }
 }
 
-const std::string kUnknownSending = "Unknow error during firmware sending";
-
-ExpectedFailure Sending(std::string reason, std::string box, bool boxFirst,
-                        std::string caption = "Firmware sending error") {
-    return {"Firmware sending error...", std::move(reason), std::move(caption), std::move(box),
-            boxFirst};
-}
-
-ExpectedFailure UnknownSending(bool boxFirst) {
-    return Sending("Firmware sending -> Unknow error", kUnknownSending, boxFirst, "Unknow error");
-}
-
-ExpectedFailure Erase(const std::string& what, std::string box = {}) {
-    if (box.empty())
-        box = what;
-    return {"Flash buffer erase error...", "Flash buffer erase -> " + what,
-            "Flash buffer erase error", box};
-}
-
-const ExpectedFailure kUnknownErase = {"Flash buffer erase error...",
-                                       "Flash buffer erase -> Unknow error", "Unknown error",
-                                       "Unknown error during flash buffer erase"};
-
-ExpectedFailure Flashing(const std::string& what, std::string box = {}) {
-    if (box.empty())
-        box = what;
-    return {"Firmware flashing error...", "Firmware flashing -> " + what, "Firmware flashing error",
-            box};
-}
-
-const ExpectedFailure kUnknownFlashing = {"Firmware flashing error...",
-                                          "Firmware flashing -> Unknown error", "Unknown error",
-                                          "Unknown error during firmware flashing"};
-
-const ExpectedFailure kCannotOpen = {"Firmware file checking error...",
-                                     "Local firmware check -> Can not open file \"PATH\"",
-                                     "Can not open a file", "The file \"PATH\" can not be open"};
-
-ExpectedFailure BadFile(int record) {
-    const std::string detail =
-        "Record #" + std::to_string(record) +
-        " has bad format. The file \"PATH\" is not a valid S19 Firmware File";
-    return {"Firmware file checking error...", "Local firmware check -> " + detail, "Invalid file",
-            detail};
-}
-
 // Rows that both links share: the local check and the records the module refuses.
 std::vector<Row> CommonRows(Link link) {
     const bool net = link == Link::Network;
@@ -281,12 +240,12 @@ std::vector<Row> CommonRows(Link link) {
          .link = link,
          .setup = Setup::MissingFile,
          .failingStep = STEP_CHECK,
-         .failure = kCannotOpen},
+         .failure = CannotOpen()},
         {.name = net ? "NetEmptyPath" : "SerEmptyPath",
          .link = link,
          .setup = Setup::EmptyPath,
          .failingStep = STEP_CHECK,
-         .failure = kCannotOpen},
+         .failure = CannotOpen()},
         {.name = net ? "NetEmptyFile" : "SerEmptyFile",
          .link = link,
          .setup = Setup::EmptyFile,
@@ -318,7 +277,7 @@ std::vector<Row> CommonRows(Link link) {
          .link = link,
          .faults = {"erase:nak:N"},
          .failingStep = STEP_ERASE,
-         .failure = kUnknownErase},
+         .failure = UnknownErase()},
         {.name = net ? "NetRecordSilent" : "SerRecordSilent",
          .link = link,
          .faults = {"1:silence"},
@@ -430,7 +389,7 @@ std::vector<Row> CommonRows(Link link) {
          .link = link,
          .faults = {"flash:nak:A"},
          .failingStep = STEP_FLASH,
-         .failure = kUnknownFlashing},
+         .failure = UnknownFlashing()},
     };
     return rows;
 }
@@ -543,7 +502,7 @@ std::vector<Row> SerialRows() {
          .link = Link::Serial,
          .faults = {"erase:nak:W"},
          .failingStep = STEP_ERASE,
-         .failure = kUnknownErase},
+         .failure = UnknownErase()},
         {.name = "SerErasePortTaken",
          .link = Link::Serial,
          .setup = Setup::TakePortAtStatus,
