@@ -264,5 +264,29 @@ TEST_F(PortClaimTest, ADeviceThatTakesTheNameOfTheRunsDeviceIsNeverOpened) {
     EXPECT_FALSE(other.WaitUntilOpened(50ms)) << "the other device was opened";
 }
 
+// A pseudo-terminal's number is given again at once, and its node, made within the same
+// tick of the clock, has the same inode number and time as the one that went away.
+TEST_F(PortClaimTest, ADeviceGivenTheSameNumberAtOnceIsNeverOpened) {
+    const std::string name = (m_dir.Path() / "usb-adapter-port1").string();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::optional<test::PtyPeer> line(std::in_place);
+        ::unlink(name.c_str());
+        ASSERT_EQ(::symlink(line->SlavePath().c_str(), name.c_str()), 0);
+        const ComPortRun run(test::OnlyComPort(1, name));
+        CPortCom port;
+        ASSERT_TRUE(port.Open(0, 100));
+        port.Close();
+
+        line.reset();
+        test::PtyPeer other;
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        ASSERT_EQ(::symlink(other.SlavePath().c_str(), name.c_str()), 0);
+        EXPECT_FALSE(port.Open(0, 100));
+        EXPECT_EQ(port.OpenFailure().error, ENODEV);
+        EXPECT_FALSE(other.WaitUntilOpened(1ms)) << "the other device was opened";
+    }
+}
+
 } // namespace
 } // namespace quelvar
