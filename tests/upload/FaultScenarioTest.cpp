@@ -38,6 +38,10 @@ constexpr unsigned kWaitedTimeoutMs = 600;
 constexpr unsigned kLongTimeoutMs = 5000;
 // What a loaded machine may add to a run before its outcome is shown.
 constexpr auto kMargin = 3000ms;
+// The CPU time a run may take: a run of five records takes a few milliseconds of it, ten
+// times that under a sanitizer, while a wait that spins through a time-out takes hundreds
+// even when a loaded machine gives it a fraction of a core.
+constexpr auto kMostCpu = 250ms;
 
 enum class Ends {
     AtTheTimeOut, // the failing step waited for its whole time-out
@@ -117,6 +121,7 @@ TEST_P(FaultScenarioTest, EndsInTheStepsReportInTimeWithoutSpinningOrLeaking) {
         } else {
             EXPECT_LT(run.elapsed, timeout / 2);
         }
+        EXPECT_LE(run.cpu, kMostCpu);
         EXPECT_FALSE(rig.HoldsLockFile()) << "the device's lock file is left behind";
         if (s.disturbance == Disturbance::ReplaceAtStatus) {
             EXPECT_EQ(rig.ReplacementRequestCount(), 0u) << "records sent to another module";
