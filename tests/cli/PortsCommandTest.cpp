@@ -1,5 +1,6 @@
 #include "BackgroundProcess.h"
 #include "ChildProcess.h"
+#include "LockFilePath.h"
 #include "PtyPeer.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -46,8 +47,7 @@ TEST(CliPortsTest, NamesTheProgramThatHoldsEachPort) {
         {"/bin/sh", "-c", "exec 3<>\"$0\"; exec sleep 60", open.SlavePath()},
         (dir.Path() / "holder.log").string());
     ASSERT_TRUE(holder.WaitForCommand("sleep", 5000)) << holder.Log();
-    const std::string lockPath = std::string(kUucpLockDirectory) + "/LCK.." +
-                                 locked.SlavePath().substr(locked.SlavePath().rfind('/') + 1);
+    const std::string lockPath = test::LockFilePath(locked.SlavePath());
     char pid[16];
     std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
     std::ofstream(lockPath) << pid;

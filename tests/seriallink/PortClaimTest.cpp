@@ -3,6 +3,7 @@
 // name stands for during one run.
 
 #include "BackgroundProcess.h"
+#include "LockFilePath.h"
 #include "PtyPeer.h"
 #include "TempDir.h"
 #include "seriallink/ComPortRun.h"
@@ -25,14 +26,6 @@ namespace quelvar {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string FileName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
-
-std::string LockPath(const std::string& device) {
-    return std::string(kUucpLockDirectory) + "/LCK.." + FileName(device);
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream file(path);
@@ -106,7 +99,7 @@ TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGo
     EXPECT_EQ(failure.holder->pid, holder->Pid());
     EXPECT_EQ(failure.holder->command, "sleep");
     EXPECT_EQ(failure.holder->lockFile, "");
-    EXPECT_EQ(::access(LockPath(m_line.SlavePath()).c_str(), F_OK), -1)
+    EXPECT_EQ(::access(test::LockFilePath(m_line.SlavePath()).c_str(), F_OK), -1)
         << "a refused open leaves no lock file behind";
 
     holder.reset(); // the program ends
@@ -141,7 +134,7 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const PlantedLock lock(LockPath(row.lockName), row.content);
+        const PlantedLock lock(test::LockFilePath(row.lockName), row.content);
         std::optional<ComPortRun> run(std::in_place, test::OnlyComPort(2, link));
         CPortCom port;
         const bool opened = port.Open(1, 100);
@@ -151,27 +144,28 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
             EXPECT_EQ(failure.error, EBUSY);
             ASSERT_TRUE(failure.holder.has_value());
             EXPECT_EQ(failure.holder->pid, row.holderPid);
-            EXPECT_EQ(failure.holder->lockFile, LockPath(row.lockName));
+            EXPECT_EQ(failure.holder->lockFile, test::LockFilePath(row.lockName));
             if (row.holderPid != 0) {
                 EXPECT_EQ(failure.holder->command, "sleep");
             }
-            EXPECT_EQ(ReadText(LockPath(row.lockName)), row.content) << "another's lock stays";
+            EXPECT_EQ(ReadText(test::LockFilePath(row.lockName)), row.content)
+                << "another's lock stays";
         } else {
             // The stale lock is gone, and ours is under the device's real name.
-            EXPECT_EQ(ReadText(LockPath(m_line.SlavePath())), PidText(::getpid()));
+            EXPECT_EQ(ReadText(test::LockFilePath(m_line.SlavePath())), PidText(::getpid()));
             if (row.lockName != m_line.SlavePath()) {
-                EXPECT_EQ(::access(LockPath(row.lockName).c_str(), F_OK), -1);
+                EXPECT_EQ(::access(test::LockFilePath(row.lockName).c_str(), F_OK), -1);
             }
             port.Close();
         }
         run.reset();
-        EXPECT_NE(ReadText(LockPath(m_line.SlavePath())), PidText(::getpid()))
+        EXPECT_NE(ReadText(test::LockFilePath(m_line.SlavePath())), PidText(::getpid()))
             << "our lock file goes with the run";
     }
 }
 
 TEST_F(PortClaimTest, ARunHoldsItsLockFileFromTheFirstOpenToItsEnd) {
-    const std::string lock = LockPath(m_line.SlavePath());
+    const std::string lock = test::LockFilePath(m_line.SlavePath());
     {
         const ComPortRun run(Com1());
         EXPECT_EQ(::access(lock.c_str(), F_OK), -1) << "nothing before the first open";
@@ -192,7 +186,7 @@ TEST_F(PortClaimTest, PortUsersNameTheLockHolderAndTheOpenHolder) {
     test::PtyPeer other;
     test::PtyPeer unused;
     test::BackgroundProcess sleeper({"/bin/sleep", "60"}, (m_dir.Path() / "sleep.log").string());
-    const PlantedLock lock(LockPath(other.SlavePath()), PidText(sleeper.Pid()));
+    const PlantedLock lock(test::LockFilePath(other.SlavePath()), PidText(sleeper.Pid()));
     auto holder = HoldOpen(m_line.SlavePath());
 
     const std::vector<std::optional<PortHolder>> users =

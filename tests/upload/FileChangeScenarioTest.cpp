@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -52,12 +51,6 @@ void PrintTo(const FileChange& c, std::ostream* out) {
     *out << c.name;
 }
 
-void Write(const std::string& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-    ASSERT_TRUE(file.flush()) << path;
-}
-
 class FileChangeScenarioTest : public testing::TestWithParam<FileChange> {};
 
 TEST_P(FileChangeScenarioTest, TheSecondRunReadsTheFileAsItIsThen) {
@@ -74,6 +67,7 @@ TEST_P(FileChangeScenarioTest, TheSecondRunReadsTheFileAsItIsThen) {
             newText.append(test::MakeDataRecord(0x1000 + 8 * i, 8, 0xA0)).append("\r\n");
         newText += "S70500000000FA\r\n";
         const std::string& path = rig.host.path;
+        const std::string name = std::filesystem::path(path).filename().string();
         switch (c.change) {
         case Change::ReplacedByRename: {
             const std::string fresh = rig.Dir().WriteFile("fresh.S19", newText);
@@ -81,16 +75,16 @@ TEST_P(FileChangeScenarioTest, TheSecondRunReadsTheFileAsItIsThen) {
             break;
         }
         case Change::RewrittenInPlace:
-            Write(path, newText);
+            rig.Dir().WriteFile(name, newText);
             break;
         case Change::Deleted:
             ASSERT_TRUE(std::filesystem::remove(path));
             break;
         case Change::ReplacedByJunk:
-            Write(path, "This is not a firmware file.\n");
+            rig.Dir().WriteFile(name, "This is not a firmware file.\n");
             break;
         case Change::Emptied:
-            Write(path, "");
+            rig.Dir().WriteFile(name, "");
             break;
         }
         rig.Restart(); // a flashed module restarts; its bootloader hooks again

@@ -2,6 +2,7 @@
 
 #include "FastSettings.h"
 #include "FaultList.h"
+#include "LockFilePath.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
 #include "UdpTestClient.h"
@@ -128,8 +129,7 @@ bool ScenarioRig::HoldsLockFile() const {
     if (!m_serial)
         return false;
     const std::string slave = m_serial->GetSlavePath();
-    std::ifstream lock(std::string(kUucpLockDirectory) + "/LCK.." +
-                       slave.substr(slave.rfind('/') + 1));
+    std::ifstream lock(LockFilePath(slave));
     long pid = 0;
     return lock >> pid && pid == static_cast<long>(::getpid());
 }

@@ -6,6 +6,7 @@
 #include "FastSettings.h"
 #include "FaultList.h"
 #include "FileImage.h"
+#include "LockFilePath.h"
 #include "RecordingHost.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -601,8 +602,7 @@ TEST(UploadComPortTest, TheRunHoldsThePortsLockFileUntilItsOutcomeIsShown) {
         Bench bench(Link::Serial,
                     fails ? std::vector<std::string>{"2:nak:W"} : std::vector<std::string>{});
         const std::string slave = bench.SlavePath();
-        const std::string lock =
-            std::string(kUucpLockDirectory) + "/LCK.." + slave.substr(slave.rfind('/') + 1);
+        const std::string lock = test::LockFilePath(slave);
         std::vector<std::string> seen;
         const auto look = [&](const std::string& when) {
             std::ifstream file(lock);
