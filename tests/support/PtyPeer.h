@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/UniqueFd.h"
+#include "module-sim/PseudoTerminal.h"
 #include "seriallink/SerialSettings.h"
 
 #include <chrono>
@@ -16,7 +16,7 @@ class PtyPeer {
 public:
     PtyPeer();
 
-    const std::string& SlavePath() const { return m_slavePath; }
+    const std::string& SlavePath() const { return m_pair.SlavePath(); }
 
     void Write(const std::string& bytes);
     // Writes what the line takes at once, without waiting; returns how much that was.
@@ -27,7 +27,7 @@ public:
     // Waits up to `timeout` for one byte.
     bool ReadByte(std::uint8_t& byte, std::chrono::milliseconds timeout);
 
-    void Vanish() { m_master.Reset(); } // the device goes away
+    void Vanish() { m_pair.Close(); } // the device goes away
 
     // Waits up to `timeout` for the next open of the slave (opens are counted from the
     // peer's making): a far end that writes only once the port is open, so that the
@@ -35,9 +35,7 @@ public:
     bool WaitUntilOpened(std::chrono::milliseconds timeout);
 
 private:
-    UniqueFd m_master;
-    UniqueFd m_openWatch;
-    std::string m_slavePath;
+    modulesim::PseudoTerminal m_pair;
 };
 
 // Resolves COM<number> to `device`, and every other COM name to no device.

@@ -549,7 +549,7 @@ class UploadSuccessTest : public testing::TestWithParam<Link> {};
 
 TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
     Bench bench(GetParam(), {});
-    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.Run(), 0) << bench.host.PanelText();
     EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
     ASSERT_EQ(bench.host.Outcomes().size(), 1u);
@@ -559,10 +559,10 @@ TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
 
 TEST_P(UploadSuccessTest, ASecondRunStartsAfterOneEmptyLine) {
     Bench bench(GetParam(), {});
-    ASSERT_EQ(bench.Run(), 0);
+    ASSERT_EQ(bench.Run(), 0) << bench.host.PanelText();
     bench.host.ClearTrace();
     bench.RestartModule();
-    ASSERT_EQ(bench.Run(), 0);
+    ASSERT_EQ(bench.Run(), 0) << bench.host.PanelText();
     std::vector<std::string> expected = test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader);
     expected.insert(expected.begin() + 1, "endline");
     EXPECT_EQ(bench.host.Trace(), expected);

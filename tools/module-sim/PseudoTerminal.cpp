@@ -1,12 +1,15 @@
 #include "module-sim/PseudoTerminal.h"
 
 #include "posix/ErrorText.h"
+#include "seriallink/UucpLock.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/inotify.h>
 #include <termios.h>
+#include <vector>
 
 namespace quelvar::modulesim {
 
@@ -16,10 +19,11 @@ std::string Failed(const char* call) {
     return std::string(call) + ": " + ErrorText(errno);
 }
 
-} // namespace
+// How many numbers locked by others are passed over before giving up.
+constexpr std::size_t kMostPassedOver = 8;
 
-bool PseudoTerminal::Open(std::string& error) {
-    Close();
+// A new pair with its slave set raw, the master non-blocking.
+bool MakePair(UniqueFd& made, std::string& slavePath, std::string& error) {
     UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
     if (!master.IsValid()) {
         error = Failed("posix_openpt");
@@ -61,9 +65,39 @@ bool PseudoTerminal::Open(std::string& error) {
         error = "ptsname_r: " + ErrorText(failure);
         return false;
     }
+    made = std::move(master);
+    slavePath = path;
+    return true;
+}
+
+} // namespace
+
+bool PseudoTerminal::Open(std::string& error) {
+    Close();
+    // A number is given again as soon as its pair is closed. When that pair was a serial
+    // device in use by another program, that program may still hold the lock file named
+    // after the number, and would refuse every loader the new pair is for. Such a pair is
+    // kept open while the next is made, so that the system gives another number.
+    std::vector<UniqueFd> passedOver;
+    UniqueFd master;
+    std::string path;
+    for (;;) {
+        if (!MakePair(master, path, error))
+            return false;
+        const std::optional<PortHolder> holder = UucpLock().FindHolder(path);
+        if (!holder)
+            break;
+        if (passedOver.size() == kMostPassedOver) {
+            error = "every pseudo-terminal given is locked by another program, the last " + path +
+                    " by " + DescribeHolder(*holder);
+            return false;
+        }
+        passedOver.push_back(std::move(master));
+    }
+
     // Without a watch the module falls back to looking at the line now and then.
     UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (watch.IsValid() && ::inotify_add_watch(watch.Get(), path, IN_OPEN) < 0)
+    if (watch.IsValid() && ::inotify_add_watch(watch.Get(), path.c_str(), IN_OPEN) < 0)
         watch.Reset();
 
     m_master = std::move(master);

@@ -25,6 +25,7 @@ namespace quelvar::modulesim {
 //   slave's settings, and they outlast every close of the slave), before anyone can open
 //   it: no echo, no CR/LF translation, no signal or flow control bytes, so every byte
 //   arrives as it was written.
+// - A number is never one whose lock file another program still holds (see Open).
 class PseudoTerminal {
 public:
     PseudoTerminal() = default;
@@ -34,7 +35,8 @@ public:
 
     // Makes a new pair, the master non-blocking, and the watch on the slave's opens when
     // the system allows one (OpenWatch() is -1 otherwise). False with the reason in
-    // `error`.
+    // `error`, also when every number given is one that another program holds a lock
+    // file on.
     bool Open(std::string& error);
 
     // Closes the master: whoever has the slave open sees a hang-up (poll: POLLHUP, read:
