@@ -6,7 +6,6 @@
 #include "ProcessUsage.h"
 #include "SRecordText.h"
 #include "UdpTestClient.h"
-#include "seriallink/UucpLock.h"
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
@@ -46,15 +45,6 @@ ScenarioRig::ScenarioRig(Link link, const std::vector<std::string>& faults, unsi
         config.linkPath = (m_dir.Path() / "serial-by-id-module").string();
         m_serial = std::make_unique<modulesim::SerialModule>(config);
         EXPECT_TRUE(m_serial->Start(error)) << error;
-        // Lock files name devices, and pseudo-terminal numbers are given again: another
-        // program on this machine may still hold the lock of the number this module got.
-        // Such a module is set aside, so that the next one gets another number.
-        for (int attempt = 0; attempt < 10 && UucpLock().FindHolder(m_serial->GetSlavePath());
-             ++attempt) {
-            m_setAside.push_back(std::move(m_serial));
-            m_serial = std::make_unique<modulesim::SerialModule>(config);
-            EXPECT_TRUE(m_serial->Start(error)) << error;
-        }
         m_com3 = config.linkPath;
         serial = FastSerialSettings(timeoutMs, timeoutMs);
         serial.eraseTimeoutMs = serial.recordTimeoutMs = timeoutMs;

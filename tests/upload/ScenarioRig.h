@@ -77,7 +77,6 @@ private:
     std::unique_ptr<modulesim::UdpModule> m_udp;
     std::unique_ptr<modulesim::SerialModule> m_serial;
     std::unique_ptr<modulesim::SerialModule> m_replacement;
-    std::vector<std::unique_ptr<modulesim::SerialModule>> m_setAside;
     std::string m_com3;
 };
 
