@@ -5,12 +5,13 @@
 #include "LockFilePath.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
-#include "UdpTestClient.h"
 #include "upload/NetworkUpload.h"
 #include "upload/SerialUpload.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,8 +104,27 @@ void ScenarioRig::Restart() {
     EXPECT_TRUE(m_serial->Start(error)) << error;
 }
 
+void ScenarioRig::TakePort() {
+    if (m_udp) {
+        m_portHolder = std::make_unique<UdpTestClient>("0.0.0.0", network.localPort);
+        return;
+    }
+    m_deviceHolder =
+        UniqueFd(::open(m_serial->GetSlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(m_deviceHolder.IsValid());
+    ASSERT_EQ(::flock(m_deviceHolder.Get(), LOCK_EX | LOCK_NB), 0);
+}
+
 std::uint16_t ScenarioRig::ModulePort() const {
     return m_udp ? m_udp->GetPort() : 0;
+}
+
+modulesim::UdpModule& ScenarioRig::Udp() {
+    return *m_udp;
+}
+
+std::string ScenarioRig::SlavePath() const {
+    return m_serial ? m_serial->GetSlavePath() : std::string();
 }
 
 std::size_t ScenarioRig::RequestCount() const {

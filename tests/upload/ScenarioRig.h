@@ -2,11 +2,13 @@
 
 #include "RecordingHost.h"
 #include "TempDir.h"
+#include "UdpTestClient.h"
 #include "UploadTraces.h"
 #include "module-sim/ModuleImage.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 #include "netlink/NetworkSettings.h"
+#include "posix/UniqueFd.h"
 #include "seriallink/SerialSettings.h"
 
 #include <chrono>
@@ -59,8 +61,15 @@ public:
     // The module restarts, as after flashing: the serial bootloader hooks again on a new
     // line, which COM3 then stands for. The network module just goes on.
     void Restart();
+    // COM3 stands for `device` from now on (a run keeps the device of its first open).
+    void PinCom3(const std::string& device) { m_com3 = device; }
+    // Makes the link unusable from now on: the local UDP port held by another socket, or
+    // the serial device opened and locked by another opener.
+    void TakePort();
 
     std::uint16_t ModulePort() const; // network only
+    modulesim::UdpModule& Udp();      // network only
+    std::string SlavePath() const;    // serial only: the module's device
     std::size_t RequestCount() const;
     modulesim::ModuleImage FlashedImage() const;
     // Whether a lock file of the serial device that names this process is left.
@@ -78,6 +87,8 @@ private:
     std::unique_ptr<modulesim::SerialModule> m_serial;
     std::unique_ptr<modulesim::SerialModule> m_replacement;
     std::string m_com3;
+    std::unique_ptr<UdpTestClient> m_portHolder;
+    UniqueFd m_deviceHolder;
 };
 
 // The descriptors and threads of this process when it is made. Made before a scenario

@@ -4,29 +4,19 @@
 
 #include "ExpectedFailures.h"
 #include "FastSettings.h"
-#include "FaultList.h"
 #include "FileImage.h"
 #include "LockFilePath.h"
-#include "RecordingHost.h"
 #include "SRecordText.h"
-#include "TempDir.h"
-#include "UdpTestClient.h"
+#include "ScenarioRig.h"
 #include "UploadTraces.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
-#include "posix/UniqueFd.h"
 #include "seriallink/UucpLock.h"
-#include "upload/NetworkUpload.h"
-#include "upload/SerialUpload.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <memory>
-#include <stdlib.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace quelvar {
@@ -44,16 +34,16 @@ using test::UnknownErase;
 using test::UnknownFlashing;
 using test::UnknownSending;
 
-// The file of most runs: the header, three data records of 16 bytes, the end record. After
-// the header the list holds #1..#3 (S3), #4 the count record, #5 the end record.
+// The rig's file, which most runs load: the header, three data records of 16 bytes, the end
+// record. After the header the list holds #1..#3 (S3), #4 the count record, #5 the end
+// record.
 const std::string kFileText = test::MakeFirmwareText(3);
 const std::string kD1 = test::MakeDataRecord(0, 16, 0);
 const std::string kD2 = test::MakeDataRecord(16, 16, 1);
 const std::string kD3 = test::MakeDataRecord(32, 16, 2);
 const std::string kCount = "S5030003F9";
 const std::string kEnd = "S70500000000FA";
-constexpr std::size_t kRecordsAfterHeader = 5;
-constexpr int kCom3 = 2;
+constexpr std::size_t kRecordsAfterHeader = test::ScenarioRig::kRecordsAfterHeader;
 
 enum class Setup {
     None,
@@ -85,92 +75,19 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-// One module of either kind, started, and a host wired to reach it.
-class Bench {
+// The rig of the runs here: every step waits 300 ms for the module, so that a silent one
+// costs little; the hook and the flash report get longer, as the module hooks and flashes
+// on its own time.
+class Bench : public test::ScenarioRig {
 public:
-    Bench(Link link, const std::vector<std::string>& faults) : m_link(link) {
-        std::string error;
-        if (link == Link::Network) {
-            modulesim::UdpModuleConfig config;
-            config.module.flashDelayMs = test::kModuleFlashDelayMs;
-            config.module.faults = test::ParseFaults(faults);
-            m_udp = std::make_unique<modulesim::UdpModule>(config);
-            EXPECT_TRUE(m_udp->Start(error)) << error;
-            network = test::FastNetworkSettings(m_udp->GetPort(), 2000);
-        } else {
-            modulesim::SerialModuleConfig config;
-            config.hookIntervalMs = 20;
-            config.module.flashDelayMs = test::kModuleFlashDelayMs;
-            config.module.faults = test::ParseFaults(faults);
-            m_serial = std::make_unique<modulesim::SerialModule>(config);
-            EXPECT_TRUE(m_serial->Start(error)) << error;
-            PinCom3(m_serial->GetSlavePath());
-            serial = test::FastSerialSettings(1000, 2000);
-            serial.resolveComPort = [this](int number) {
-                return number == 3 ? m_com3 : std::string();
-            };
-        }
-        host.path = m_dir.WriteFile("app.S19", kFileText);
-        host.comPortIndex = kCom3;
+    Bench(Link link, const std::vector<std::string>& faults)
+        : ScenarioRig(link, faults, kStepTimeoutMs) {
+        serial.hookTimeoutMs = 1000;
+        serial.flashTimeoutMs = network.flashTimeoutMs = test::kAnsweredStepTimeoutMs;
     }
-    Bench(const Bench&) = delete;
-    Bench& operator=(const Bench&) = delete;
-
-    // COM3, as the run's resolver finds it.
-    void PinCom3(const std::string& path) { m_com3 = path; }
-
-    // Makes the link unusable from now on: the local UDP port held by another socket, or
-    // the COM port locked by another opener (the run keeps the device it resolved at its
-    // first open, so pointing COM3 elsewhere would not reach it).
-    void TakePort() {
-        if (m_link == Link::Network) {
-            m_portHolder = std::make_unique<test::UdpTestClient>("0.0.0.0", network.localPort);
-        } else {
-            m_comHolder =
-                UniqueFd(::open(m_serial->GetSlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-            ASSERT_TRUE(m_comHolder.IsValid());
-            ASSERT_EQ(::flock(m_comHolder.Get(), LOCK_EX | LOCK_NB), 0);
-        }
-    }
-
-    // A module restarts after flashing; its bootloader hooks again.
-    void RestartModule() {
-        if (!m_serial)
-            return;
-        m_serial->Stop();
-        std::string error;
-        EXPECT_TRUE(m_serial->Start(error)) << error;
-        PinCom3(m_serial->GetSlavePath());
-    }
-
-    int Run() {
-        return m_link == Link::Network ? NetworkUploadProc(host, host.Logger(), network)
-                                       : SerialUploadProc(host, host.Logger(), serial);
-    }
-
-    std::size_t RequestCount() const {
-        return m_udp ? m_udp->GetRequestCount() : m_serial->GetRequestCount();
-    }
-    modulesim::ModuleImage FlashedImage() const {
-        return m_udp ? m_udp->GetFlashedImage() : m_serial->GetFlashedImage();
-    }
-    modulesim::UdpModule& Udp() { return *m_udp; }
-    std::string SlavePath() const { return m_serial->GetSlavePath(); }
-
-    const test::TempDir& Dir() const { return m_dir; }
-
-    test::RecordingHost host;
-    NetworkSettings network;
-    SerialSettings serial;
 
 private:
-    Link m_link;
-    test::TempDir m_dir;
-    std::unique_ptr<modulesim::UdpModule> m_udp;
-    std::unique_ptr<modulesim::SerialModule> m_serial;
-    std::unique_ptr<test::UdpTestClient> m_portHolder;
-    UniqueFd m_comHolder;
-    std::string m_com3;
+    static constexpr unsigned kStepTimeoutMs = 300;
 };
 
 class UploadFailureTest : public testing::TestWithParam<Row> {};
@@ -211,7 +128,7 @@ TEST_P(UploadFailureTest, ReportsTheStepFailureExactly) {
     // Texts that name the path take it as the host gives it.
     failure = test::WithPath(failure, bench.host.path);
 
-    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_EQ(bench.Run().result, 1);
     EXPECT_EQ(bench.host.Trace(), test::FailedRunTrace(row.link, row.failingStep, failure,
                                                        kRecordsAfterHeader, row.sent));
     if (row.setup == Setup::BroadcastAddress) {
@@ -549,7 +466,7 @@ class UploadSuccessTest : public testing::TestWithParam<Link> {};
 
 TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
     Bench bench(GetParam(), {});
-    EXPECT_EQ(bench.Run(), 0) << bench.host.PanelText();
+    EXPECT_EQ(bench.Run().result, 0) << bench.host.PanelText();
     EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
     ASSERT_EQ(bench.host.Outcomes().size(), 1u);
@@ -559,10 +476,10 @@ TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
 
 TEST_P(UploadSuccessTest, ASecondRunStartsAfterOneEmptyLine) {
     Bench bench(GetParam(), {});
-    ASSERT_EQ(bench.Run(), 0) << bench.host.PanelText();
+    ASSERT_EQ(bench.Run().result, 0) << bench.host.PanelText();
     bench.host.ClearTrace();
-    bench.RestartModule();
-    ASSERT_EQ(bench.Run(), 0) << bench.host.PanelText();
+    bench.Restart();
+    ASSERT_EQ(bench.Run().result, 0) << bench.host.PanelText();
     std::vector<std::string> expected = test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader);
     expected.insert(expected.begin() + 1, "endline");
     EXPECT_EQ(bench.host.Trace(), expected);
@@ -586,7 +503,7 @@ TEST(UploadComPortTest, ARunKeepsItsDeviceWhenTheComNameMovesOn) {
     std::string error;
     ASSERT_TRUE(plugged.Start(error)) << error;
     bench.host.onStatus["Flash buffer erase..."] = [&] { bench.PinCom3(plugged.GetSlavePath()); };
-    EXPECT_EQ(bench.Run(), 0);
+    EXPECT_EQ(bench.Run().result, 0);
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
     EXPECT_EQ(plugged.GetRequestCount(), 0u);
     EXPECT_FALSE(plugged.IsHookAnswered());
@@ -642,7 +559,7 @@ TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords
     bench.network.recordTimeoutMs = 2000; // room for slow sanitizer builds
     const std::string text = test::MakeFirmwareText(65536);
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
-    EXPECT_EQ(bench.Run(), 0) << Why(bench.host);
+    EXPECT_EQ(bench.Run().result, 0) << Why(bench.host);
     EXPECT_EQ(bench.FlashedImage(), test::FileImage(text));
     // The bar counts every record: its range is not cut to 16 bits.
     const std::vector<std::string>& trace = bench.host.Trace();
@@ -660,7 +577,7 @@ TEST(UploadRealTimeoutTest, ASilentModuleFailsTheLinkTestAfterOneSecond) {
     Bench bench(Link::Network, {"test:silence"});
     bench.network.linkTestTimeoutMs = NetworkSettings().linkTestTimeoutMs;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_EQ(bench.Run().result, 1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
 }
 
@@ -668,7 +585,7 @@ TEST(UploadRealTimeoutTest, ASilentRecordFailsTheSerialSendingAfterOneSecond) {
     Bench bench(Link::Serial, {"2:silence"});
     bench.serial.recordTimeoutMs = SerialSettings().recordTimeoutMs;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_EQ(bench.Run().result, 1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1001ms);
     EXPECT_NE(bench.host.PanelText().find("No response from module"), std::string::npos);
 }
@@ -677,7 +594,7 @@ TEST(UploadRealTimeoutTest, NoBootloaderHookFailsAfterTenSeconds) {
     Bench bench(Link::Serial, {"test:silence"});
     bench.serial.hookTimeoutMs = SerialSettings().hookTimeoutMs;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(bench.Run(), 1);
+    EXPECT_EQ(bench.Run().result, 1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 10001ms);
 }
 
