@@ -8,9 +8,11 @@
 #include "LockFilePath.h"
 #include "ProcessUsage.h"
 #include "TempDir.h"
+#include "posix/UniqueFd.h"
 #include "seriallink/UucpLock.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,6 +20,12 @@
 
 namespace quelvar::modulesim {
 namespace {
+
+// Removes the lock file the test planted, also when an assertion ends the test early.
+struct PlantedLockRemover {
+    std::string path;
+    ~PlantedLockRemover() { ::unlink(path.c_str()); }
+};
 
 TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
     if (::access(kUucpLockDirectory, W_OK) != 0)
@@ -41,9 +49,20 @@ TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
         PseudoTerminal gone;
         ASSERT_TRUE(gone.Open(error)) << error;
         const std::string lockedPath = gone.SlavePath();
-        gone.Close(); // its number is free again, and the lock file outlives it
+        // Locked while the number is still ours, so that no other program's line gets it
+        // and finds the lock; then the number is free again, and the lock file outlives it.
         const std::string lock = test::LockFilePath(lockedPath);
-        std::ofstream(lock) << row.content;
+        // Whatever lock file the number has is stale: a live one would have been passed over.
+        ::unlink(lock.c_str());
+        const PlantedLockRemover remover{lock};
+        {
+            const UniqueFd file(
+                ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            ASSERT_TRUE(file.IsValid()) << lock;
+            ASSERT_EQ(::write(file.Get(), row.content.data(), row.content.size()),
+                      static_cast<ssize_t>(row.content.size()));
+        }
+        gone.Close();
 
         const std::size_t fdsBefore = test::OpenFdCount();
         {
@@ -56,7 +75,6 @@ TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
         std::ifstream planted(lock);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), row.content)
             << "another's lock file stays";
-        ::unlink(lock.c_str());
     }
 }
 
