@@ -5,6 +5,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace quelvar {
 
@@ -18,6 +19,24 @@ bool ModuleAddress(const std::string& address, std::uint16_t port, sockaddr_in& 
     module.sin_port = htons(port);
     return ::inet_pton(AF_INET, address.c_str(), &module.sin_addr) == 1 &&
            module.sin_addr.s_addr != htonl(INADDR_ANY);
+}
+
+// How long a bind waits for a port that is held only by a socket already closed. A program
+// that looks at this process's open files (lsof, ss -p, a loader naming a serial port's
+// holder) keeps each file it looks at alive for the moment of its look; when that file is
+// the socket of the exchange before, just closed, the port stays taken until the look
+// ends, some microseconds later. A port another program holds stays taken throughout.
+constexpr std::chrono::milliseconds kClosedSocketGrace{50};
+
+bool BindOnceFree(int socket, const sockaddr_in& local, const Deadline& deadline) {
+    const Deadline grace(kClosedSocketGrace);
+    for (;;) {
+        if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0)
+            return true;
+        if (errno != EADDRINUSE || grace.Expired() || deadline.Expired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace
@@ -43,7 +62,7 @@ bool CUdpSocket::Open(std::uint16_t localPort, const std::string& address, std::
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(localPort);
-    if (::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+    if (!BindOnceFree(m_socket.Get(), local, *m_deadline))
         return Failed(SystemCause(errno, "bind"));
     if (::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&m_module), sizeof m_module) !=
         0)

@@ -8,9 +8,13 @@
 #include "netlink/NetworkCommands.h"
 #include "netlink/UdpSocket.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace quelvar {
@@ -174,6 +178,44 @@ TEST(NetworkExchangeTest, ExchangesInARowBindTheSameLocalPortAgain) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(TestLink(settings, "127.0.0.1"), REPLY_ACK) << i;
     EXPECT_EQ(module.Requests().size(), 3u);
+}
+
+// Whoever looks at this process's open files (lsof, ss -p, a loader naming a serial port's
+// holder) holds each one for the moment of the look: the socket of the exchange before,
+// closed just then, may keep the port a little longer than its close. The next exchange
+// still binds it.
+TEST(NetworkExchangeTest, ThePortIsBoundAgainWhileAnotherThreadLooksAtTheOpenFiles) {
+    const std::uint16_t port = test::FreeUdpPort();
+    std::atomic<bool> stop{false};
+    std::thread looker([&stop] {
+        struct stat file {};
+        while (!stop)
+            for (int fd = 0; fd < 64; ++fd)
+                ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &file);
+    });
+    int failed = 0;
+    for (int exchange = 0; exchange < 30000; ++exchange) {
+        CUdpSocket socket;
+        if (!socket.Open(port, "127.0.0.1", 9, 1000))
+            ++failed;
+    }
+    stop = true;
+    looker.join();
+    EXPECT_EQ(failed, 0);
+}
+
+// A port let go within moments of the bind is taken; one held for good fails the
+// exchange (the "local port held" row above).
+TEST(NetworkExchangeTest, APortLetGoAMomentLaterIsTaken) {
+    const std::uint16_t port = test::FreeUdpPort();
+    std::optional<UdpTestClient> holder(std::in_place, "0.0.0.0", port);
+    std::thread letGo([&holder] {
+        std::this_thread::sleep_for(5ms);
+        holder.reset();
+    });
+    CUdpSocket socket;
+    EXPECT_TRUE(socket.Open(port, "127.0.0.1", 9, 1000)) << CauseKindName(socket.Failure().kind);
+    letGo.join();
 }
 
 TEST(NetworkExchangeTest, ADatagramThatCameWhileNoExchangeWasOpenIsNeverTaken) {
