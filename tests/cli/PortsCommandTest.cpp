@@ -1,13 +1,12 @@
 #include "BackgroundProcess.h"
 #include "ChildProcess.h"
-#include "LockFilePath.h"
+#include "LockFiles.h"
 #include "PtyPeer.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "seriallink/UucpLock.h"
 
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -47,16 +46,13 @@ TEST(CliPortsTest, NamesTheProgramThatHoldsEachPort) {
         {"/bin/sh", "-c", "exec 3<>\"$0\"; exec sleep 60", open.SlavePath()},
         (dir.Path() / "holder.log").string());
     ASSERT_TRUE(holder.WaitForCommand("sleep", 5000)) << holder.Log();
-    const std::string lockPath = test::LockFilePath(locked.SlavePath());
-    char pid[16];
-    std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
-    std::ofstream(lockPath) << pid;
+    const test::PlantedLock lock(test::LockFilePath(locked.SlavePath()),
+                                 test::LockFileText(::getpid()));
 
     const test::ScopedEnv com7("QUELVAR_COM7", open.SlavePath());
     const test::ScopedEnv com8("QUELVAR_COM8", locked.SlavePath());
     const test::ScopedEnv com9("QUELVAR_COM9", free.SlavePath());
     const test::ProcessResult result = test::RunProcess({QUELVAR_CLI_PATH, "ports"});
-    ::unlink(lockPath.c_str());
     EXPECT_EQ(result.exitCode, 0);
     char com7Line[256];
     std::snprintf(

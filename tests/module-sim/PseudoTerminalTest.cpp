@@ -5,14 +5,11 @@
 #include "module-sim/PseudoTerminal.h"
 
 #include "BackgroundProcess.h"
-#include "LockFilePath.h"
+#include "LockFiles.h"
 #include "ProcessUsage.h"
 #include "TempDir.h"
-#include "posix/UniqueFd.h"
 #include "seriallink/UucpLock.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -21,26 +18,18 @@
 namespace quelvar::modulesim {
 namespace {
 
-// Removes the lock file the test planted, also when an assertion ends the test early.
-struct PlantedLockRemover {
-    std::string path;
-    ~PlantedLockRemover() { ::unlink(path.c_str()); }
-};
-
 TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
     if (::access(kUucpLockDirectory, W_OK) != 0)
         GTEST_SKIP() << kUucpLockDirectory << " cannot be written here";
     const test::TempDir dir;
     const test::BackgroundProcess holder({"/bin/sleep", "60"}, (dir.Path() / "sleep.log").string());
     ASSERT_TRUE(holder.Running());
-    char holderPid[16];
-    std::snprintf(holderPid, sizeof holderPid, "%10d\n", static_cast<int>(holder.Pid()));
 
     const struct {
         const char* name;
         std::string content;
     } rows[] = {
-        {"a live program's", holderPid},
+        {"a live program's", test::LockFileText(holder.Pid())},
         {"one that names no process", ""},
     };
     for (const auto& row : rows) {
@@ -52,16 +41,7 @@ TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
         // Locked while the number is still ours, so that no other program's line gets it
         // and finds the lock; then the number is free again, and the lock file outlives it.
         const std::string lock = test::LockFilePath(lockedPath);
-        // Whatever lock file the number has is stale: a live one would have been passed over.
-        ::unlink(lock.c_str());
-        const PlantedLockRemover remover{lock};
-        {
-            const UniqueFd file(
-                ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-            ASSERT_TRUE(file.IsValid()) << lock;
-            ASSERT_EQ(::write(file.Get(), row.content.data(), row.content.size()),
-                      static_cast<ssize_t>(row.content.size()));
-        }
+        const test::PlantedLock planted(lock, row.content);
         gone.Close();
 
         const std::size_t fdsBefore = test::OpenFdCount();
@@ -72,8 +52,8 @@ TEST(PseudoTerminalTest, ANumberAnotherProgramHoldsALockOnIsPassedOver) {
             EXPECT_FALSE(UucpLock().FindHolder(line.SlavePath()).has_value());
             EXPECT_EQ(test::OpenFdCount(), fdsBefore + 2) << "the pairs passed over are closed";
         }
-        std::ifstream planted(lock);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), row.content)
+        std::ifstream file(lock);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), row.content)
             << "another's lock file stays";
     }
 }

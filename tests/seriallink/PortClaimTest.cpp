@@ -3,7 +3,7 @@
 // name stands for during one run.
 
 #include "BackgroundProcess.h"
-#include "LockFilePath.h"
+#include "LockFiles.h"
 #include "PtyPeer.h"
 #include "TempDir.h"
 #include "seriallink/ComPortRun.h"
@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -34,12 +33,6 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-std::string PidText(pid_t pid) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
-    return text;
-}
-
 // A process id that no process has any more.
 pid_t DeadPid() {
     const pid_t child = ::fork();
@@ -48,20 +41,6 @@ pid_t DeadPid() {
     ::waitpid(child, nullptr, 0);
     return child;
 }
-
-// A lock file written by the test, as a terminal program would leave it; removed at the end.
-class PlantedLock {
-public:
-    PlantedLock(std::string path, const std::string& text) : m_path(std::move(path)) {
-        std::ofstream(m_path) << text;
-    }
-    ~PlantedLock() { ::unlink(m_path.c_str()); }
-    PlantedLock(const PlantedLock&) = delete;
-    PlantedLock& operator=(const PlantedLock&) = delete;
-
-private:
-    std::string m_path;
-};
 
 class PortClaimTest : public testing::Test {
 protected:
@@ -124,17 +103,18 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
         bool refused;
         pid_t holderPid;
     } rows[] = {
-        {"live, real name", m_line.SlavePath(), PidText(sleeper.Pid()), true, sleeper.Pid()},
-        {"live, link name", link, PidText(sleeper.Pid()), true, sleeper.Pid()},
+        {"live, real name", m_line.SlavePath(), test::LockFileText(sleeper.Pid()), true,
+         sleeper.Pid()},
+        {"live, link name", link, test::LockFileText(sleeper.Pid()), true, sleeper.Pid()},
         {"live, without the padding", m_line.SlavePath(), std::to_string(sleeper.Pid()) + "\n",
          true, sleeper.Pid()},
         {"names no process", m_line.SlavePath(), "", true, 0},
-        {"stale", m_line.SlavePath(), PidText(DeadPid()), false, 0},
-        {"stale, link name", link, PidText(DeadPid()), false, 0},
+        {"stale", m_line.SlavePath(), test::LockFileText(DeadPid()), false, 0},
+        {"stale, link name", link, test::LockFileText(DeadPid()), false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const PlantedLock lock(test::LockFilePath(row.lockName), row.content);
+        const test::PlantedLock lock(test::LockFilePath(row.lockName), row.content);
         std::optional<ComPortRun> run(std::in_place, test::OnlyComPort(2, link));
         CPortCom port;
         const bool opened = port.Open(1, 100);
@@ -152,14 +132,15 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
                 << "another's lock stays";
         } else {
             // The stale lock is gone, and ours is under the device's real name.
-            EXPECT_EQ(ReadText(test::LockFilePath(m_line.SlavePath())), PidText(::getpid()));
+            EXPECT_EQ(ReadText(test::LockFilePath(m_line.SlavePath())),
+                      test::LockFileText(::getpid()));
             if (row.lockName != m_line.SlavePath()) {
                 EXPECT_EQ(::access(test::LockFilePath(row.lockName).c_str(), F_OK), -1);
             }
             port.Close();
         }
         run.reset();
-        EXPECT_NE(ReadText(test::LockFilePath(m_line.SlavePath())), PidText(::getpid()))
+        EXPECT_NE(ReadText(test::LockFilePath(m_line.SlavePath())), test::LockFileText(::getpid()))
             << "our lock file goes with the run";
     }
 }
@@ -173,7 +154,7 @@ TEST_F(PortClaimTest, ARunHoldsItsLockFileFromTheFirstOpenToItsEnd) {
             CPortCom port;
             ASSERT_TRUE(port.Open(0, 100));
             port.Close();
-            EXPECT_EQ(ReadText(lock), PidText(::getpid())) << "between the opens too";
+            EXPECT_EQ(ReadText(lock), test::LockFileText(::getpid())) << "between the opens too";
         }
         // Other programs see the run as the port's user.
         EXPECT_FALSE(UucpLock().FindHolder(m_line.SlavePath()).has_value())
@@ -186,7 +167,8 @@ TEST_F(PortClaimTest, PortUsersNameTheLockHolderAndTheOpenHolder) {
     test::PtyPeer other;
     test::PtyPeer unused;
     test::BackgroundProcess sleeper({"/bin/sleep", "60"}, (m_dir.Path() / "sleep.log").string());
-    const PlantedLock lock(test::LockFilePath(other.SlavePath()), PidText(sleeper.Pid()));
+    const test::PlantedLock lock(test::LockFilePath(other.SlavePath()),
+                                 test::LockFileText(sleeper.Pid()));
     auto holder = HoldOpen(m_line.SlavePath());
 
     const std::vector<std::optional<PortHolder>> users =

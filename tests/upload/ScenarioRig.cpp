@@ -2,7 +2,7 @@
 
 #include "FastSettings.h"
 #include "FaultList.h"
-#include "LockFilePath.h"
+#include "LockFiles.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
 #include "upload/NetworkUpload.h"

@@ -5,7 +5,7 @@
 #include "ExpectedFailures.h"
 #include "FastSettings.h"
 #include "FileImage.h"
-#include "LockFilePath.h"
+#include "LockFiles.h"
 #include "SRecordText.h"
 #include "ScenarioRig.h"
 #include "UploadTraces.h"
