@@ -18,11 +18,6 @@
 
 namespace {
 
-struct NoProgress final : quelvar::IUploadProgress {
-    void SetProgressRange(std::size_t) override {}
-    void SetProgressPos(std::size_t) override {}
-};
-
 int Usage() {
     std::fprintf(stderr, "usage: bench_bare_send udp MODULE_PORT LOCAL_PORT FILE\n"
                          "       bench_bare_send serial DEVICE FILE\n");
@@ -45,35 +40,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    NoProgress progress;
-    std::size_t failed = 0;
-    ModuleReply reply = REPLY_NONE;
+    // The header with the erase's time-out, then every record, each acknowledged before
+    // the next.
+    std::size_t sent = 0;
+    ModuleReply reply = REPLY_ACK;
     const auto start = std::chrono::steady_clock::now();
     if (link == "udp") {
         NetworkSettings settings;
         settings.remotePort = static_cast<std::uint16_t>(std::stoi(argv[2]));
         settings.localPort = static_cast<std::uint16_t>(std::stoi(argv[3]));
-        reply = SendRecord(records[0], "127.0.0.1", settings, settings.eraseTimeoutMs);
-        records.RemoveAt(0);
-        if (reply == REPLY_ACK)
-            reply = SendFirmware(records, "127.0.0.1", settings, progress, failed);
+        for (; sent < records.GetSize() && reply == REPLY_ACK; ++sent)
+            reply = SendRecord(records[sent], "127.0.0.1", settings,
+                               sent == 0 ? settings.eraseTimeoutMs : settings.recordTimeoutMs);
     } else {
         SerialSettings settings;
         settings.resolveComPort = [device = std::string(argv[2])](int) { return device; };
         // One run: the port is resolved and claimed at its first open only.
-        const ComPortRun run(settings.resolveComPort);
-        reply = SerialSendRecord(0, records[0], settings.eraseTimeoutMs);
-        records.RemoveAt(0);
-        if (reply == REPLY_ACK)
-            reply = SerialSendFirmware(records, 0, settings, progress, failed);
+        ComPortRun run(settings.resolveComPort);
+        for (; sent < records.GetSize() && reply == REPLY_ACK; ++sent)
+            reply =
+                SerialSendRecord(run, 0, records[sent],
+                                 sent == 0 ? settings.eraseTimeoutMs : settings.recordTimeoutMs);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (reply != REPLY_ACK) {
-        std::fprintf(stderr, "record #%zu refused: reply %d\n", failed + 1, reply);
+        std::fprintf(stderr, "record #%zu refused: reply %d\n", sent - 1, reply);
         return 1;
     }
-    std::printf("%zu records in %.3f s: %.0f records/s\n", records.GetSize() + 1, seconds,
-                static_cast<double>(records.GetSize() + 1) / seconds);
+    std::printf("%zu records in %.3f s: %.0f records/s\n", records.GetSize(), seconds,
+                static_cast<double>(records.GetSize()) / seconds);
     return 0;
 }

@@ -34,13 +34,13 @@ void BM_SerialSendRecord(benchmark::State& state) {
     bench::ModuleOnCom1 module(Quiet());
     if (!module.Start(state))
         return;
-    const ComPortRun run(module.Com1()); // as in an upload: claimed at the first open only
-    if (SerialSendRecord(0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
+    ComPortRun run(module.Com1()); // as in an upload: claimed at the first open only
+    if (SerialSendRecord(run, 0, "S0030000FC", 1000) != REPLY_ACK) { // opens the module's buffer
         state.SkipWithError("the module did not take the header");
         return;
     }
     for (auto _ : state) {
-        if (SerialSendRecord(0, kRecord, 1000) != REPLY_ACK) {
+        if (SerialSendRecord(run, 0, kRecord, 1000) != REPLY_ACK) {
             state.SkipWithError("the module did not acknowledge");
             break;
         }
@@ -59,8 +59,8 @@ void BM_FirstOpenOfARun(benchmark::State& state) {
     if (!module.Start(state))
         return;
     for (auto _ : state) {
-        const ComPortRun run(module.Com1());
-        CPortCom port;
+        ComPortRun run(module.Com1());
+        CPortCom port(run);
         if (!port.Open(0, 1000)) {
             state.SkipWithError("the port did not open");
             break;

@@ -179,9 +179,9 @@ void BM_UploadThroughTheConsole(benchmark::State& state) {
                                                                &std::fclose);
         quelvar::cli::ConsoleHost host({path, "", 0}, out.get(), nullptr);
         const Clock::time_point start = Clock::now();
-        const int result = quelvar::SerialUploadProc(host, host.Logger(), upload->settings);
+        quelvar::SerialUploadProc(host, host.Logger(), upload->settings);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (result != 0) {
+        if (!host.Outcome() || !host.Outcome()->succeeded) {
             state.SkipWithError("the upload through the console failed");
             break;
         }

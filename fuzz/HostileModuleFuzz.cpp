@@ -1,7 +1,7 @@
 // libFuzzer target: whole upload runs against a hostile module whose every move comes from
 // the fuzz input.
 //
-// Each input is one run of the real upload (NetworkUploadProc or SerialUploadProc) with a
+// Each input is one run of the real upload (UploadProc over a network or a serial link) with a
 // recording host, short time-outs and a small valid firmware file (the header, two data
 // records; the list then holds the count and end records too), written once at start-up.
 // The module lives on its own thread for the run: a UDP socket on 127.0.0.1, or the far
@@ -48,8 +48,9 @@
 #include "hostile/RunChecks.h"
 #include "hostile/RunClock.h"
 #include "hostile/RunSetup.h"
-#include "upload/NetworkUpload.h"
-#include "upload/SerialUpload.h"
+#include "netlink/NetworkLink.h"
+#include "seriallink/SerialLink.h"
+#include "upload/UploadSequence.h"
 
 #include <chrono>
 #include <cstddef>
@@ -153,11 +154,12 @@ struct Ran {
     hostile::RunClock clock;
 };
 
-template <typename Upload> Ran Timed(Upload&& upload) {
+Ran Timed(test::RecordingHost& host, ModuleLink& link) {
     Ran ran;
     ran.clock.Start();
-    ran.result = upload();
+    UploadProc(host, host.Logger(), link);
     ran.clock.Stop();
+    ran.result = host.LastResult();
     return ran;
 }
 
@@ -171,15 +173,16 @@ Ran RunAgainst(Link link, hostile::ModuleScript& script, test::RecordingHost& ho
             Fail("the module cannot start: " + error);
         NetworkSettings settings = bench.setup.network;
         settings.remotePort = module.Port();
-        const Ran ran = Timed([&] { return NetworkUploadProc(host, host.Logger(), settings); });
+        NetworkLink network(settings);
+        const Ran ran = Timed(host, network);
         module.Stop();
         return ran;
     }
     hostile::HostileSerialModule module(script, bench.comLink);
     if (!module.Start(error))
         Fail("the module cannot start: " + error);
-    const Ran ran =
-        Timed([&] { return SerialUploadProc(host, host.Logger(), bench.setup.serial); });
+    SerialLink serial(bench.setup.serial);
+    const Ran ran = Timed(host, serial);
     module.Stop();
     return ran;
 }

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WithoutOpenNak(std::string(reinterpret_cast<const char*>(data), size));
     const std::vector<ModuleReply> expected = ExpectedReplies(bytes);
 
-    CPortCom port;
+    CPortCom port(g_line->run);
     REQUIRE(port.Open(0, kReadTimeoutMs));
     g_line->peer.Write(bytes);
     for (const ModuleReply reply : expected)

@@ -1,6 +1,7 @@
 #include "hostile/RunChecks.h"
 
-#include "upload/StepFailures.h"
+#include "netlink/NetworkLink.h"
+#include "seriallink/SerialLink.h"
 
 #include <algorithm>
 #include <array>

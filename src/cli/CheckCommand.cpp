@@ -4,7 +4,7 @@
 #include "firmware/LocalCheck.h"
 #include "firmware/LocalCheckFault.h"
 #include "firmware/RecordListSummary.h"
-#include "upload/StepFailures.h"
+#include "upload/FileCheckFailures.h"
 
 #include <cinttypes>
 #include <string_view>

@@ -5,8 +5,8 @@
 #include "cli/JsonHost.h"
 #include "seriallink/ComPortNames.h"
 #include "upload/FailureHints.h"
-#include "upload/NetworkUpload.h"
-#include "upload/SerialUpload.h"
+#include "upload/LinkChoice.h"
+#include "upload/UploadSequence.h"
 
 #include <csignal>
 #include <memory>
@@ -19,10 +19,8 @@ namespace {
 // The run's outcome, as it reported it to `host`.
 std::optional<UploadOutcome> RunUpload(ConsoleHostBase& host, const UploadOptions& options,
                                        const SerialSettings& serial) {
-    if (options.link == UploadLink::Serial)
-        SerialUploadProc(host, host.Logger(), serial);
-    else
-        NetworkUploadProc(host, host.Logger(), options.network);
+    const std::unique_ptr<ModuleLink> link = MakeModuleLink(options.link, options.network, serial);
+    UploadProc(host, host.Logger(), *link);
     return host.Outcome();
 }
 

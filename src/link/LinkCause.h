@@ -26,19 +26,19 @@ const char* CauseKindName(CauseKind kind);
 // Kept where a failure happens and carried with the reply up to the run's outcome.
 struct LinkCause {
     CauseKind kind = CauseKind::None;
-    int error = 0;        // the system's errno; 0 when there is none (a time-out)
-    std::string call;     // the system call that failed: "bind", "connect", "read", ...
-    std::string device;   // serial: the device the COM name stood for; empty when none
-    std::string holder;   // PortInUse: the program that holds it, in words; empty if unknown
-    std::string lockFile; // PortInUse: a lock file that marks the port but names no process
-    std::optional<unsigned char> byte; // Unexpected: what came instead
+    int error = 0;             // the system's errno; 0 when there is none (a time-out)
+    std::string call = {};     // the system call that failed: "bind", "connect", "read", ...
+    std::string device = {};   // serial: the device the COM name stood for; empty when none
+    std::string holder = {};   // PortInUse: the program that holds it, in words; empty if unknown
+    std::string lockFile = {}; // PortInUse: a lock file that marks the port but names no process
+    std::optional<unsigned char> byte = {}; // Unexpected: what came instead
 };
 
 // The cause of a failed system call, by its errno.
 LinkCause SystemCause(int error, std::string call);
 
 inline LinkCause TimedOutCause(std::string call) {
-    return {CauseKind::TimedOut, 0, std::move(call), {}, {}, {}, std::nullopt};
+    return {.kind = CauseKind::TimedOut, .call = std::move(call)};
 }
 
 // Writes `cause` where a caller asked for it; a null `to` means nobody did.

@@ -2,21 +2,18 @@
 
 namespace quelvar {
 
-ModuleReply SendEveryRecord(const UploadRecords& records, IUploadProgress& progress,
-                            PositionAfterAck position, std::size_t& failedIndex,
-                            const std::function<ModuleReply(std::string_view record)>& send) {
-    progress.SetProgressRange(records.GetSize());
+LinkResult SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records) {
+    link.BeginSending(host);
+    host.SetProgressRange(records.GetSize());
     for (std::size_t i = 0; i < records.GetSize(); ++i) {
-        const ModuleReply reply = send(records[i]);
-        if (reply != REPLY_ACK) {
-            progress.SetProgressPos(0);
-            failedIndex = i;
-            return reply;
+        if (LinkResult failed = link.SendRecord(i + 1, records[i])) {
+            host.SetProgressPos(0);
+            return failed;
         }
-        progress.SetProgressPos(position == PositionAfterAck::RecordIndex ? i : i + 1);
+        host.SetProgressPos(link.ProgressAfter(i));
     }
-    progress.SetProgressPos(0);
-    return REPLY_ACK;
+    host.SetProgressPos(0);
+    return std::nullopt;
 }
 
 } // namespace quelvar

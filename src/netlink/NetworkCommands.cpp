@@ -1,6 +1,5 @@
 #include "netlink/NetworkCommands.h"
 
-#include "link/RecordSending.h"
 #include "netlink/UdpSocket.h"
 
 #include <optional>
@@ -38,16 +37,6 @@ ModuleReply TestLink(const NetworkSettings& settings, const std::string& address
 ModuleReply SendRecord(std::string_view record, const std::string& address,
                        const NetworkSettings& settings, unsigned timeoutMs, LinkCause* cause) {
     return Exchange(settings, address, timeoutMs, record, cause);
-}
-
-ModuleReply SendFirmware(const UploadRecords& records, const std::string& address,
-                         const NetworkSettings& settings, IUploadProgress& progress,
-                         std::size_t& failedIndex, LinkCause* cause) {
-    return SendEveryRecord(records, progress, PositionAfterAck::RecordIndex, failedIndex,
-                           [&](std::string_view record) {
-                               return SendRecord(record, address, settings,
-                                                 settings.recordTimeoutMs, cause);
-                           });
 }
 
 ModuleReply WaitFlashResult(const std::string& address, const NetworkSettings& settings,

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "firmware/UploadRecords.h"
 #include "link/LinkCause.h"
 #include "link/ModuleReply.h"
-#include "link/UploadProgress.h"
 #include "netlink/NetworkSettings.h"
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,14 +22,6 @@ ModuleReply TestLink(const NetworkSettings& settings, const std::string& address
 ModuleReply SendRecord(std::string_view record, const std::string& address,
                        const NetworkSettings& settings, unsigned timeoutMs,
                        LinkCause* cause = nullptr);
-
-// Sends every record in order, each acknowledged before the next, waiting
-// settings.recordTimeoutMs for each. Progress: range = number of records, position i after
-// record i is acknowledged, 0 at the end and on failure. Stops at the first record that is
-// not acknowledged and returns its reply with its index in `failedIndex`.
-ModuleReply SendFirmware(const UploadRecords& records, const std::string& address,
-                         const NetworkSettings& settings, IUploadProgress& progress,
-                         std::size_t& failedIndex, LinkCause* cause = nullptr);
 
 // Binds and waits `timeoutMs` for the report the module sends on its own after flashing;
 // sends nothing.

@@ -53,7 +53,7 @@ bool CUdpSocket::Open(std::uint16_t localPort, const std::string& address, std::
     m_deadline.emplace(std::chrono::milliseconds(timeoutMs));
     // Before any system call: a bad address is the cause, whatever else may fail.
     if (!ModuleAddress(address, remotePort, m_module))
-        return Failed({CauseKind::BadAddress, EINVAL, "connect", {}, {}, {}, std::nullopt});
+        return Failed({.kind = CauseKind::BadAddress, .error = EINVAL, .call = "connect"});
     m_socket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!m_socket.IsValid())
         return Failed(SystemCause(errno, "socket"));
@@ -122,7 +122,7 @@ std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
             continue;
         }
         if (static_cast<std::size_t>(length) > buffer.size()) {
-            Failed({CauseKind::Unexpected, EMSGSIZE, "receive", {}, {}, {}, std::nullopt});
+            Failed({.kind = CauseKind::Unexpected, .error = EMSGSIZE, .call = "receive"});
             return std::nullopt;
         }
         return static_cast<std::size_t>(length);

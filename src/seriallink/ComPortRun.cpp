@@ -10,8 +10,6 @@ namespace quelvar {
 
 namespace {
 
-thread_local ComPortRun* t_run = nullptr;
-
 // A process other than this one that has the device open. Only a terminal can have one;
 // anything else fails to open as it is.
 std::optional<PortHolder> OpenHolder(const std::string& device) {
@@ -22,18 +20,6 @@ std::optional<PortHolder> OpenHolder(const std::string& device) {
 }
 
 } // namespace
-
-ComPortRun::ComPortRun(ComPortResolver resolver) : m_resolver(std::move(resolver)), m_outer(t_run) {
-    t_run = this;
-}
-
-ComPortRun::~ComPortRun() {
-    t_run = m_outer;
-}
-
-ComPortRun* ComPortRun::OfThisThread() {
-    return t_run;
-}
 
 std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
     Port& port = m_ports[index];

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 
 namespace quelvar {
 
@@ -26,20 +27,16 @@ namespace quelvar {
 // - the device itself is known from its first open on: when it goes away, its name
 //   may soon stand for another device (the next adapter plugged in, the next
 //   pseudo-terminal, given the same name), and the run never opens that one.
-
 //
-// A run is created on the thread that runs the upload and is that thread's run until it
-// is destroyed; CPortCom::Open uses it. An open outside any run is a run of its own.
+// Every open of the run's ports goes through its run (CPortCom takes it), on the run's
+// thread; the run's lock files go when it is destroyed.
 class ComPortRun {
 public:
-    // COM names are resolved with `resolver`; an open outside any run uses the program's own.
-    explicit ComPortRun(ComPortResolver resolver = ResolveComPort);
-    ~ComPortRun();
+    // COM names are resolved with `resolver`, by default the program's own.
+    explicit ComPortRun(ComPortResolver resolver = ResolveComPort)
+        : m_resolver(std::move(resolver)) {}
     ComPortRun(const ComPortRun&) = delete;
     ComPortRun& operator=(const ComPortRun&) = delete;
-
-    // The run of the calling thread; nullptr outside a run.
-    static ComPortRun* OfThisThread();
 
     // The device to open for COM<index + 1>: resolved and claimed at the first call for
     // it. Empty on failure, with the reason in `failure`.
@@ -84,7 +81,6 @@ private:
 
     ComPortResolver m_resolver;
     std::map<int, Port> m_ports;
-    ComPortRun* m_outer;
 };
 
 } // namespace quelvar

@@ -9,9 +9,6 @@ namespace quelvar {
 
 namespace {
 
-// The one port handle of the process.
-UniqueFd g_comPort;
-
 constexpr unsigned kWriteConstantMs = 100;
 constexpr unsigned kWritePerByteMs = 1;
 
@@ -23,24 +20,17 @@ CPortCom::~CPortCom() {
 }
 
 bool CPortCom::Open(int index, unsigned readTimeoutMs) {
-    m_bOpen = false;
+    Close();
     m_failure = {};
-    CloseTty(g_comPort);
-    m_loneRun.reset();
-    ComPortRun* run = ComPortRun::OfThisThread();
-    if (run == nullptr)
-        run = &m_loneRun.emplace();
-
-    const std::string device = run->Claim(index, m_openFailure);
+    const std::string device = m_ports.Claim(index, m_openFailure);
     if (!device.empty()) {
-        g_comPort = OpenTty(device, m_openFailure.error);
-        if (g_comPort.IsValid() && !run->Opened(index, g_comPort.Get(), m_openFailure))
-            CloseTty(g_comPort);
+        m_tty = OpenTty(device, m_openFailure.error);
+        if (m_tty.IsValid() && !m_ports.Opened(index, m_tty.Get(), m_openFailure))
+            CloseTty(m_tty);
     }
-    if (!g_comPort.IsValid()) {
+    if (!m_tty.IsValid()) {
         if (!device.empty())
-            run->OpenFailed(index, m_openFailure);
-        m_loneRun.reset();
+            m_ports.OpenFailed(index, m_openFailure);
         m_failure = OpenFailureCause(m_openFailure);
         return false;
     }
@@ -50,8 +40,7 @@ bool CPortCom::Open(int index, unsigned readTimeoutMs) {
 }
 
 void CPortCom::Close() {
-    CloseTty(g_comPort);
-    m_loneRun.reset();
+    CloseTty(m_tty);
     m_bOpen = false;
 }
 
@@ -69,8 +58,8 @@ bool CPortCom::IoFailed(int error, const char* call) {
 bool CPortCom::WriteByte(std::uint8_t byte) {
     const Deadline deadline{std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs)};
     int error = 0;
-    return (WriteWithin(g_comPort.Get(), &byte, 1, deadline, error) &&
-            DrainWithin(g_comPort.Get(), deadline, error)) ||
+    return (WriteWithin(m_tty.Get(), &byte, 1, deadline, error) &&
+            DrainWithin(m_tty.Get(), deadline, error)) ||
            IoFailed(error, "write");
 }
 
@@ -79,15 +68,15 @@ bool CPortCom::WriteString(std::string_view text) {
     const Deadline deadline{
         std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs * text.size())};
     int error = 0;
-    return (WriteWithin(g_comPort.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
+    return (WriteWithin(m_tty.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
                         text.size(), deadline, error) &&
-            DrainWithin(g_comPort.Get(), deadline, error)) ||
+            DrainWithin(m_tty.Get(), deadline, error)) ||
            IoFailed(error, "write");
 }
 
 bool CPortCom::ReadByte(std::uint8_t& byte) {
     int error = 0;
-    return ReadByteWithin(g_comPort.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte, error) ||
+    return ReadByteWithin(m_tty.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte, error) ||
            IoFailed(error, "read");
 }
 

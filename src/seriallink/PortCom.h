@@ -1,32 +1,30 @@
 #pragma once
 
 #include "link/LinkCause.h"
+#include "posix/UniqueFd.h"
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortOpenFailure.h"
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace quelvar {
 
-// The COM port of the module's bootloader: opened for one step of an upload with the
-// bootloader's line settings and a read time-out, then closed again. The device handle is
-// one for the whole process, so at most one port is open at any time; the upload opens it
-// from one object at a time, on its worker thread.
+// The COM port of the module's bootloader: opened for one exchange of an upload with the
+// bootloader's line settings and a read time-out, then closed again. Its COM name stands for
+// the device of `ports`, the run it serves, which also holds the claim on that device from
+// one open to the next (see ComPortRun).
 class CPortCom {
 public:
-    CPortCom() = default;
+    explicit CPortCom(ComPortRun& ports) : m_ports(ports) {}
     ~CPortCom(); // closes the port if this object still has it open
     CPortCom(const CPortCom&) = delete;
     CPortCom& operator=(const CPortCom&) = delete;
 
-    // Opens COM<index + 1> (see ResolveComPort) for this process alone, at 115200 bit/s 8N1,
-    // and discards the input that was waiting. Each byte read then waits at most
-    // readTimeoutMs + 1 ms. A port that another program holds is refused: one that it has
-    // locked (flock, exclusive mode, or a lock file) or has open. Within a ComPortRun the
-    // device and the claim on it are the run's (see there); outside one, this open is a
-    // run of its own until Close.
+    // Opens COM<index + 1>, the device the run resolves it to, for this process alone, at
+    // 115200 bit/s 8N1, and discards the input that was waiting. Each byte read then waits
+    // at most readTimeoutMs + 1 ms. A port that another program holds is refused: one that
+    // it has locked (flock, exclusive mode, or a lock file) or has open.
     bool Open(int index, unsigned readTimeoutMs);
 
     // Discards unread input, and output that could not leave within its write time-out;
@@ -51,13 +49,13 @@ public:
     // failed since it was opened. No cause while nothing failed.
     const LinkCause& Failure() const { return m_failure; }
 
-    bool m_bOpen = false;
-
 private:
     bool IoFailed(int error, const char* call);
 
+    ComPortRun& m_ports;
+    UniqueFd m_tty;
+    bool m_bOpen = false;
     unsigned m_readTimeoutMs = 0;
-    std::optional<ComPortRun> m_loneRun; // an open outside any run
     PortOpenFailure m_openFailure;
     LinkCause m_failure;
 };

@@ -1,7 +1,5 @@
 #include "seriallink/SerialBootloader.h"
 
-#include "link/RecordSending.h"
-
 #include <string>
 
 namespace quelvar {
@@ -20,8 +18,9 @@ ModuleReply SerialReadReply(CPortCom& port) {
     return ReplyForReasonLetter(letter);
 }
 
-ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings, LinkCause* cause) {
-    CPortCom port;
+ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSettings& settings,
+                               LinkCause* cause) {
+    CPortCom port(ports);
     if (!port.Open(portIndex, settings.hookTimeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
@@ -35,16 +34,18 @@ ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings, Li
     if (hooked)
         SetCause(cause, {});
     else if (received)
-        SetCause(cause,
-                 {CauseKind::Unexpected, 0, "read", port.OpenFailure().device, {}, {}, first});
+        SetCause(cause, {.kind = CauseKind::Unexpected,
+                         .call = "read",
+                         .device = port.OpenFailure().device,
+                         .byte = first});
     else
         SetCause(cause, port.Failure());
     return hooked ? REPLY_ACK : REPLY_NONE;
 }
 
-ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned timeoutMs,
-                             LinkCause* cause) {
-    CPortCom port;
+ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
+                             unsigned timeoutMs, LinkCause* cause) {
+    CPortCom port(ports);
     if (!port.Open(portIndex, timeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
@@ -63,18 +64,9 @@ ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned ti
     return reply;
 }
 
-ModuleReply SerialSendFirmware(const UploadRecords& records, int portIndex,
-                               const SerialSettings& settings, IUploadProgress& progress,
-                               std::size_t& failedIndex, LinkCause* cause) {
-    return SendEveryRecord(records, progress, PositionAfterAck::RecordsAcknowledged, failedIndex,
-                           [&](std::string_view record) {
-                               return SerialSendRecord(portIndex, record, settings.recordTimeoutMs,
-                                                       cause);
-                           });
-}
-
-ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings, LinkCause* cause) {
-    CPortCom port;
+ModuleReply SerialWaitFlashResult(ComPortRun& ports, int portIndex, const SerialSettings& settings,
+                                  LinkCause* cause) {
+    CPortCom port(ports);
     if (!port.Open(portIndex, settings.flashTimeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;

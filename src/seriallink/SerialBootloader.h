@@ -1,13 +1,11 @@
 #pragma once
 
-#include "firmware/UploadRecords.h"
 #include "link/LinkCause.h"
 #include "link/ModuleReply.h"
-#include "link/UploadProgress.h"
+#include "seriallink/ComPortRun.h"
 #include "seriallink/PortCom.h"
 #include "seriallink/SerialSettings.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,31 +19,22 @@ inline constexpr std::uint8_t kFrameEnd = 0x03;
 // Reads the module's reply from an open port: ACK, or NAK and its reason letter.
 ModuleReply SerialReadReply(CPortCom& port);
 
-// Each operation below opens COM<portIndex + 1> for itself and closes it on every path;
-// REPLY_PORT_ERROR when it cannot be opened, and then nothing is written. Where it gets no
-// reply from the module (REPLY_NONE, REPLY_PORT_ERROR), `cause` is given why; after a
-// reply from the module it is set to no cause.
+// Each operation below opens COM<portIndex + 1> of the run `ports` for itself and closes
+// it on every path; REPLY_PORT_ERROR when it cannot be opened, and then nothing is
+// written. Where it gets no reply from the module (REPLY_NONE, REPLY_PORT_ERROR), `cause`
+// is given why; after a reply from the module it is set to no cause.
 
 // Waits settings.hookTimeoutMs for the bootloader's first byte and answers a hook with ACK.
 // Any other first byte ends the wait at once with REPLY_NONE.
-ModuleReply WaitBootloaderHook(int portIndex, const SerialSettings& settings,
+ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSettings& settings,
                                LinkCause* cause = nullptr);
 
 // Sends one record framed by STX and ETX and reads the reply, each byte within timeoutMs.
-ModuleReply SerialSendRecord(int portIndex, std::string_view record, unsigned timeoutMs,
-                             LinkCause* cause = nullptr);
-
-// Sends every record in order, each acknowledged before the next, with
-// settings.recordTimeoutMs. Progress: range = number of records, i + 1 after record i is
-// acknowledged, 0 at the end and on failure. Stops at the first record that is not
-// acknowledged and returns its reply with its index in `failedIndex`. An empty list opens
-// no port.
-ModuleReply SerialSendFirmware(const UploadRecords& records, int portIndex,
-                               const SerialSettings& settings, IUploadProgress& progress,
-                               std::size_t& failedIndex, LinkCause* cause = nullptr);
+ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
+                             unsigned timeoutMs, LinkCause* cause = nullptr);
 
 // Waits settings.flashTimeoutMs for the report the module sends on its own; sends nothing.
-ModuleReply SerialWaitFlashResult(int portIndex, const SerialSettings& settings,
+ModuleReply SerialWaitFlashResult(ComPortRun& ports, int portIndex, const SerialSettings& settings,
                                   LinkCause* cause = nullptr);
 
 } // namespace quelvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ModuleLink.h"
 #include "netlink/NetworkSettings.h"
 #include "seriallink/SerialSettings.h"
 #include "upload/Logger.h"
@@ -98,7 +99,7 @@ private:
     bool FileDropOnField(QEvent* event);
     void OnBnClickedUpload();
     void OnBnClickedAbout();
-    void RunUpload(UploadLink link);
+    void RunUpload(const std::unique_ptr<ModuleLink>& link);
     void JoinFinishedRun();
     void UpdateComPortToolTip();
     void ShowStepState(UploadStep step, StepState state);

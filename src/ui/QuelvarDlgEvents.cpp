@@ -2,8 +2,8 @@
 #include "ui/AboutDlg.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/QuelvarDlg.h"
-#include "upload/NetworkUpload.h"
-#include "upload/SerialUpload.h"
+#include "upload/LinkChoice.h"
+#include "upload/UploadSequence.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -125,19 +125,18 @@ void CQuelvarDlg::OnBnClickedUpload() {
     m_runActive = true;
     try {
         // The mode list's first entry is the network; any other, the serial bootloader.
-        m_worker = std::thread(&CQuelvarDlg::RunUpload, this,
-                               m_nMode == 0 ? UploadLink::Network : UploadLink::Serial);
+        m_worker =
+            std::thread(&CQuelvarDlg::RunUpload, this,
+                        MakeModuleLink(m_nMode == 0 ? UploadLink::Network : UploadLink::Serial,
+                                       m_network, m_serial));
     } catch (const std::system_error&) {
         m_runActive = false;
         m_upload->setEnabled(true);
     }
 }
 
-void CQuelvarDlg::RunUpload(UploadLink link) {
-    if (link == UploadLink::Network)
-        NetworkUploadProc(*this, *m_pLogger, m_network);
-    else
-        SerialUploadProc(*this, *m_pLogger, m_serial);
+void CQuelvarDlg::RunUpload(const std::unique_ptr<ModuleLink>& link) {
+    UploadProc(*this, *m_pLogger, *link);
     m_runActive = false;
 }
 

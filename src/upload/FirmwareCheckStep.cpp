@@ -1,7 +1,7 @@
 #include "upload/FirmwareCheckStep.h"
 
 #include "firmware/LocalCheckFault.h"
-#include "upload/StepFailures.h"
+#include "upload/FileCheckFailures.h"
 
 namespace quelvar {
 

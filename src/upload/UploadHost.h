@@ -1,15 +1,13 @@
 #pragma once
 
-#include "link/UploadProgress.h"
+#include "link/LinkFacts.h"
+#include "link/LinkHost.h"
 
 #include <string>
 
 namespace quelvar {
 
 struct UploadOutcome;
-
-// How a run reaches the module: over the network or through the serial bootloader.
-enum class UploadLink { Network, Serial };
 
 // The five steps of an upload, each with its status icon in the window.
 enum UploadStep { STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH };
@@ -39,11 +37,10 @@ const char* MessageKindName(MessageKind kind);
 // Everything an upload run reads from its front end and reports to it: the window, the
 // console, or a test. The run calls these on its worker thread; a front end whose widgets
 // live on another thread carries each call out there before returning, in call order.
-class IUploadHost : public IUploadProgress {
+class IUploadHost : public ILinkHost {
 public:
     virtual std::string GetFirmwarePath() = 0;
-    virtual std::string GetModuleAddress() = 0; // dotted "%d.%d.%d.%d"
-    virtual int GetComPortIndex() = 0;          // 0 for COM1 .. 19 for COM20
+    // GetModuleAddress and GetComPortIndex come from ILinkHost.
 
     // Keeps a second run from starting and the window from closing; every icon pending.
     virtual void LockWindow() = 0;
@@ -53,7 +50,7 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void StartBusyProgress() = 0;
     virtual void StopBusyProgress() = 0; // counted again, range 0..100
-    // SetProgressRange and SetProgressPos come from IUploadProgress.
+    // SetProgressRange and SetProgressPos come from ILinkHost too.
 
     // Returns once the user has seen it (a front end without a user returns at once).
     virtual void ShowMessage(const std::string& text, const std::string& caption,

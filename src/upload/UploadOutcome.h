@@ -2,10 +2,10 @@
 
 #include "firmware/LocalCheckFault.h"
 #include "link/LinkCause.h"
+#include "link/LinkFacts.h"
 #include "link/ModuleReply.h"
 #include "upload/UploadHost.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,9 +13,9 @@ namespace quelvar {
 
 // How a run ended, in parts a front end can act on: its hints, its exit code, a result
 // that scripts read. The run's own texts report the same outcome to the user.
-struct UploadOutcome {
+// What the link worked with (the address, ports, time-out) comes with it, as LinkFacts.
+struct UploadOutcome : LinkFacts {
     bool succeeded = false;
-    UploadLink link = UploadLink::Network;
 
     // The step that failed; none after a success.
     std::optional<UploadStep> failedStep;
@@ -28,13 +28,8 @@ struct UploadOutcome {
     std::optional<LocalCheckOutcome> fileCheck;
     LocalCheckFault fileFault;
 
-    // What the run worked with.
+    // The firmware file the run read.
     std::string path;
-    std::string address;          // network
-    std::uint16_t localPort = 0;  // network
-    std::uint16_t remotePort = 0; // network
-    int comPortIndex = 0;         // serial: 0 for COM1
-    unsigned timeoutMs = 0;       // the failed step's time-out, where it has one
 };
 
 } // namespace quelvar

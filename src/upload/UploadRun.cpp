@@ -1,7 +1,5 @@
 #include "upload/UploadRun.h"
 
-#include <utility>
-
 namespace quelvar {
 
 void UploadRun::Begin() {
@@ -16,17 +14,20 @@ void UploadRun::StepDone(UploadStep step, const std::string& okLine) {
     m_logger.AddLine(okLine);
 }
 
-void UploadRun::Release() {
-    if (m_release)
-        std::exchange(m_release, nullptr)();
+void UploadRun::EndLink() {
+    m_link.Release();
+    static_cast<LinkFacts&>(m_outcome) = m_link.Facts();
 }
 
-int UploadRun::StepFailed(UploadStep step, const StepFailure& failure,
-                          std::optional<ModuleReply> reply, LinkCause cause) {
-    Release();
+void UploadRun::StepFailed(UploadStep step, const LinkFailure& failure) {
+    m_outcome.reply = failure.reply;
+    m_outcome.cause = failure.cause;
+    StepFailed(step, failure.report);
+}
+
+void UploadRun::StepFailed(UploadStep step, const StepFailure& failure) {
+    EndLink();
     m_outcome.failedStep = step;
-    m_outcome.reply = reply;
-    m_outcome.cause = std::move(cause);
     if (step != STEP_SEND)
         m_host.StopBusyProgress();
     m_host.SetStepIcon(step, STEP_FAILED);
@@ -42,18 +43,16 @@ int UploadRun::StepFailed(UploadStep step, const StepFailure& failure,
         m_host.ShowMessage(failure.boxText, failure.caption, MessageKind::Error);
     }
     m_host.UnlockWindow();
-    return kFailed;
 }
 
-int UploadRun::Succeeded() {
-    Release();
+void UploadRun::Succeeded() {
+    EndLink();
     m_outcome.succeeded = true;
     m_host.SetStatusText("Firmware loaded...");
     m_logger.AddLine("Firmware loading succeed");
     m_host.ReportOutcome(m_outcome);
     m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
     m_host.UnlockWindow();
-    return kSucceeded;
 }
 
 } // namespace quelvar

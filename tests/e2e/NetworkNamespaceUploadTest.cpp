@@ -1,14 +1,16 @@
-// The network commands on the protocol's own port 11 at both ends, against the substitute
+// The network link on the protocol's own port 11 at both ends, against the substitute
 // module running in a network namespace of its own behind a veth pair, as a module on the
 // bench would be reached.
 
 #include "BackgroundProcess.h"
 #include "NetworkNamespace.h"
+#include "ProgressLog.h"
 #include "SRecordText.h"
 #include "TempDir.h"
 #include "firmware/RecordList.h"
+#include "link/RecordSending.h"
 #include "module-sim/ModuleImage.h"
-#include "netlink/NetworkCommands.h"
+#include "netlink/NetworkLink.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +19,6 @@ namespace {
 
 constexpr const char* kHostAddress = "10.211.0.1";
 constexpr const char* kModuleAddress = "10.211.0.2";
-
-struct Progress final : IUploadProgress {
-    std::size_t maximum = 0;
-    void SetProgressRange(std::size_t value) override { maximum = value; }
-    void SetProgressPos(std::size_t) override {}
-};
 
 TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
     test::NetworkNamespace bench(kHostAddress, kModuleAddress);
@@ -43,17 +39,20 @@ TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
 
     const NetworkSettings settings; // the protocol's ports and time-outs
     ASSERT_EQ(settings.localPort, 11);
-    EXPECT_EQ(TestLink(settings, kModuleAddress), REPLY_ACK) << module.Log();
-    EXPECT_EQ(SendRecord(records[0], kModuleAddress, settings, settings.eraseTimeoutMs), REPLY_ACK);
+    NetworkLink link(settings);
+    test::ProgressLog host;
+    host.address = kModuleAddress;
+    // Each step's failure, in the user's words; nothing when the step succeeded.
+    const auto report = [&module](const LinkResult& failed) {
+        return failed ? failed->report.reasonLine + "\n" + module.Log() : std::string();
+    };
+    EXPECT_EQ(report(link.FindModule(host)), "");
+    EXPECT_EQ(report(link.Erase(host, records[0])), "");
     records.RemoveAt(0);
-    Progress progress;
-    std::size_t failed = 0;
-    EXPECT_EQ(SendFirmware(records, kModuleAddress, settings, progress, failed), REPLY_ACK)
-        << "record #" << failed + 1 << "\n"
-        << module.Log();
-    EXPECT_EQ(progress.maximum, 300u + 2);
-    EXPECT_EQ(WaitFlashResult(kModuleAddress, settings, settings.flashTimeoutMs), REPLY_ACK)
-        << module.Log();
+    EXPECT_EQ(report(SendFirmware(link, host, records)), "");
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "range " + std::to_string(300u + 2));
+    EXPECT_EQ(report(link.WaitFlashResult(host)), "");
 
     // The module flashed exactly the file's data.
     modulesim::ModuleImage expected;

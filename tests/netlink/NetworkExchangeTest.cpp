@@ -5,7 +5,9 @@
 #include "ProgressLog.h"
 #include "ScriptedPeer.h"
 #include "UdpTestClient.h"
+#include "link/RecordSending.h"
 #include "netlink/NetworkCommands.h"
+#include "netlink/NetworkLink.h"
 #include "netlink/UdpSocket.h"
 
 #include <atomic>
@@ -247,62 +249,85 @@ UploadRecords ListOf(const std::vector<std::string>& texts) {
     return records;
 }
 
+// The sending step over a network link that has found the module: its "TEST" is the
+// module's first request, and each record's answer is `answer(record, index)` with the
+// records counted from 0.
+class SendingOverTheNetwork {
+public:
+    explicit SendingOverTheNetwork(const ScriptedPeer::Answer& answer)
+        : m_module([answer](const std::string& request, std::size_t index) {
+              return index == 0 ? std::optional<std::string>(kAck) : answer(request, index - 1);
+          }),
+          m_link(test::FastNetworkSettings(m_module.Port())) {
+        EXPECT_FALSE(m_link.FindModule(progress).has_value());
+    }
+
+    LinkResult Send(const UploadRecords& records) {
+        return SendFirmware(m_link, progress, records);
+    }
+
+    // The records the module received, without the link test's "TEST".
+    std::vector<std::string> Records() const {
+        std::vector<std::string> requests = m_module.Requests();
+        EXPECT_FALSE(requests.empty());
+        if (!requests.empty())
+            requests.erase(requests.begin());
+        return requests;
+    }
+
+    test::ProgressLog progress;
+
+private:
+    ScriptedPeer m_module;
+    NetworkLink m_link;
+};
+
 TEST(SendFirmwareTest, SendsInOrderAndStopsAtTheRefusedRecord) {
     const std::vector<std::string> texts = {"S3090000000001020304EC", "S3090000000405060708D8",
                                             "S5030002FA", "S70500000000FA"};
-    ScriptedPeer module(
+    SendingOverTheNetwork sending(
         [](const std::string&, std::size_t index) { return index == 2 ? Nak('C') : kAck; });
-    const UploadRecords records = ListOf(texts);
-    test::ProgressLog progress;
-    std::size_t failed = 99;
-    EXPECT_EQ(SendFirmware(records, "127.0.0.1", test::FastNetworkSettings(module.Port()), progress,
-                           failed),
-              REPLY_BAD_COUNT);
-    EXPECT_EQ(failed, 2u);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 0", "pos 1", "pos 0"}));
+    const LinkResult failed = sending.Send(ListOf(texts));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->reply, REPLY_BAD_COUNT);
+    EXPECT_EQ(failed->report.boxText,
+              "Record #3 (S5030002FA) does not correspond to number of received records");
+    EXPECT_EQ(sending.progress.calls,
+              (std::vector<std::string>{"range 4", "pos 0", "pos 1", "pos 0"}));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(module.Requests(), (std::vector<std::string>{texts[0], texts[1], texts[2]}));
+    EXPECT_EQ(sending.Records(), (std::vector<std::string>{texts[0], texts[1], texts[2]}));
 }
 
 TEST(SendFirmwareTest, AllAcknowledgedEndsAtPositionZeroWithoutEverShowingTheMaximum) {
     const std::vector<std::string> texts = {"S3090000000001020304EC", "S5030001FB",
                                             "S70500000000FA"};
-    ScriptedPeer module([](const std::string&, std::size_t) { return kAck; });
-    test::ProgressLog progress;
-    std::size_t failed = 99;
-    EXPECT_EQ(SendFirmware(ListOf(texts), "127.0.0.1", test::FastNetworkSettings(module.Port()),
-                           progress, failed),
-              REPLY_ACK);
-    EXPECT_EQ(failed, 99u);
-    EXPECT_EQ(progress.calls,
+    SendingOverTheNetwork sending([](const std::string&, std::size_t) { return kAck; });
+    EXPECT_FALSE(sending.Send(ListOf(texts)).has_value());
+    EXPECT_EQ(sending.progress.calls,
               (std::vector<std::string>{"range 3", "pos 0", "pos 1", "pos 2", "pos 0"}));
-    EXPECT_EQ(module.Requests(), texts);
+    EXPECT_EQ(sending.Records(), texts);
 }
 
 TEST(SendFirmwareTest, ASilentModuleStopsTheSendingWithNoReply) {
-    ScriptedPeer module([](const std::string&, std::size_t index) -> std::optional<std::string> {
-        if (index == 0)
-            return kAck;
-        return std::nullopt;
-    });
-    test::ProgressLog progress;
-    std::size_t failed = 99;
-    EXPECT_EQ(SendFirmware(ListOf({"S5030001FB", "S5030001FB", "S70500000000FA"}), "127.0.0.1",
-                           test::FastNetworkSettings(module.Port()), progress, failed),
-              REPLY_NONE);
-    EXPECT_EQ(failed, 1u);
-    EXPECT_EQ(module.Requests().size(), 2u);
+    SendingOverTheNetwork sending(
+        [](const std::string&, std::size_t index) -> std::optional<std::string> {
+            if (index == 0)
+                return kAck;
+            return std::nullopt;
+        });
+    const LinkResult failed = sending.Send(ListOf({"S5030001FB", "S5030001FB", "S70500000000FA"}));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->reply, REPLY_NONE);
+    EXPECT_EQ(failed->report.reasonLine, "Firmware sending -> No response from module");
+    EXPECT_EQ(sending.Records().size(), 2u);
 }
 
 TEST(SendFirmwareTest, AnEmptyListSendsNothing) {
-    UdpTestClient module;
-    test::ProgressLog progress;
-    std::size_t failed = 99;
-    EXPECT_EQ(SendFirmware(UploadRecords(), "127.0.0.1", test::FastNetworkSettings(module.Port()),
-                           progress, failed),
-              REPLY_ACK);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
-    EXPECT_FALSE(module.Receive(50ms));
+    SendingOverTheNetwork sending([](const std::string&, std::size_t) { return kAck; });
+    EXPECT_FALSE(sending.Send(UploadRecords()).has_value());
+    EXPECT_EQ(sending.progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sending.Records().empty());
 }
 
 TEST(WaitFlashResultTest, TakesTheModulesOwnReportAndSendsNothing) {
@@ -333,20 +358,17 @@ TEST(NetworkRealTimeoutTest, LinkTestWaitsTheFullSecondForASilentModule) {
 
 // The cause of a failed sending is that of the record that failed, not of one before it.
 TEST(NetworkExchangeTest, TheCauseOfAFailedSendingIsThatOfItsLastRecord) {
-    ScriptedPeer module([](const std::string&, std::size_t index) -> std::optional<std::string> {
-        if (index == 0)
-            return kAck;
-        return std::nullopt;
-    });
-    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
-    test::ProgressLog progress;
-    std::size_t failed = 0;
-    LinkCause cause;
-    EXPECT_EQ(SendFirmware(ListOf({"S3090000000001020304EC", "S5030001FB"}), "127.0.0.1", settings,
-                           progress, failed, &cause),
-              REPLY_NONE);
-    EXPECT_EQ(failed, 1u);
-    EXPECT_EQ(cause.kind, CauseKind::TimedOut);
+    SendingOverTheNetwork sending(
+        [](const std::string&, std::size_t index) -> std::optional<std::string> {
+            if (index == 0)
+                return kAck;
+            return std::nullopt;
+        });
+    const LinkResult failed = sending.Send(ListOf({"S3090000000001020304EC", "S5030001FB"}));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->reply, REPLY_NONE);
+    EXPECT_EQ(failed->report.boxText, "No response from module during firmware sending");
+    EXPECT_EQ(failed->cause.kind, CauseKind::TimedOut);
 }
 
 } // namespace

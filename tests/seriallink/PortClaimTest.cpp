@@ -69,9 +69,9 @@ protected:
 TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGoes) {
     auto holder = HoldOpen(m_line.SlavePath());
     std::optional<ComPortRun> run(std::in_place, Com1());
-    CPortCom port;
-    EXPECT_FALSE(port.Open(0, 100));
-    const PortOpenFailure& failure = port.OpenFailure();
+    std::optional<CPortCom> port(std::in_place, *run);
+    EXPECT_FALSE(port->Open(0, 100));
+    const PortOpenFailure& failure = port->OpenFailure();
     EXPECT_EQ(failure.error, EBUSY);
     EXPECT_EQ(failure.device, m_line.SlavePath());
     ASSERT_TRUE(failure.holder.has_value());
@@ -82,10 +82,12 @@ TEST_F(PortClaimTest, AProgramThatHasThePortOpenWithoutAnyLockIsRefusedUntilItGo
         << "a refused open leaves no lock file behind";
 
     holder.reset(); // the program ends
+    port.reset();
     run.emplace(Com1());
-    ASSERT_TRUE(port.Open(0, 100)) << "free again once the holder is gone";
-    EXPECT_EQ(port.OpenFailure().error, 0);
-    port.Close();
+    port.emplace(*run);
+    ASSERT_TRUE(port->Open(0, 100)) << "free again once the holder is gone";
+    EXPECT_EQ(port->OpenFailure().error, 0);
+    port->Close();
 }
 
 TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
@@ -116,11 +118,11 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
         SCOPED_TRACE(row.name);
         const test::PlantedLock lock(test::LockFilePath(row.lockName), row.content);
         std::optional<ComPortRun> run(std::in_place, test::OnlyComPort(2, link));
-        CPortCom port;
-        const bool opened = port.Open(1, 100);
+        std::optional<CPortCom> port(std::in_place, *run);
+        const bool opened = port->Open(1, 100);
         EXPECT_EQ(opened, !row.refused);
         if (row.refused) {
-            const PortOpenFailure& failure = port.OpenFailure();
+            const PortOpenFailure& failure = port->OpenFailure();
             EXPECT_EQ(failure.error, EBUSY);
             ASSERT_TRUE(failure.holder.has_value());
             EXPECT_EQ(failure.holder->pid, row.holderPid);
@@ -137,8 +139,9 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
             if (row.lockName != m_line.SlavePath()) {
                 EXPECT_EQ(::access(test::LockFilePath(row.lockName).c_str(), F_OK), -1);
             }
-            port.Close();
+            port->Close();
         }
+        port.reset();
         run.reset();
         EXPECT_NE(ReadText(test::LockFilePath(m_line.SlavePath())), test::LockFileText(::getpid()))
             << "our lock file goes with the run";
@@ -148,10 +151,10 @@ TEST_F(PortClaimTest, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
 TEST_F(PortClaimTest, ARunHoldsItsLockFileFromTheFirstOpenToItsEnd) {
     const std::string lock = test::LockFilePath(m_line.SlavePath());
     {
-        const ComPortRun run(Com1());
+        ComPortRun run(Com1());
         EXPECT_EQ(::access(lock.c_str(), F_OK), -1) << "nothing before the first open";
         for (int step = 0; step < 3; ++step) {
-            CPortCom port;
+            CPortCom port(run);
             ASSERT_TRUE(port.Open(0, 100));
             port.Close();
             EXPECT_EQ(ReadText(lock), test::LockFileText(::getpid())) << "between the opens too";
@@ -191,8 +194,8 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
     };
     std::uint8_t byte = 0;
     {
-        const ComPortRun run(resolver);
-        CPortCom port;
+        ComPortRun run(resolver);
+        CPortCom port(run);
         ASSERT_TRUE(port.Open(0, 100));
         port.Close();
         com1 = plugged.SlavePath();
@@ -208,8 +211,8 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
         EXPECT_EQ(port.OpenFailure().device, m_line.SlavePath());
     }
     // The next run resolves the name again.
-    const ComPortRun next(resolver);
-    CPortCom port;
+    ComPortRun next(resolver);
+    CPortCom port(next);
     ASSERT_TRUE(port.Open(0, 100));
     port.WriteByte(0x06);
     port.Close();
@@ -222,8 +225,8 @@ TEST_F(PortClaimTest, AComNameIsOneDeviceForTheWholeRun) {
 TEST_F(PortClaimTest, ADeviceThatTakesTheNameOfTheRunsDeviceIsNeverOpened) {
     const std::string name = (m_dir.Path() / "usb-adapter-port0").string();
     ASSERT_EQ(::symlink(m_line.SlavePath().c_str(), name.c_str()), 0);
-    const ComPortRun run(test::OnlyComPort(1, name));
-    CPortCom port;
+    ComPortRun run(test::OnlyComPort(1, name));
+    CPortCom port(run);
     ASSERT_TRUE(port.Open(0, 100));
     port.Close();
     ASSERT_TRUE(port.Open(0, 100)) << "the same device opens again";
@@ -249,8 +252,8 @@ TEST_F(PortClaimTest, ADeviceGivenTheSameNumberAtOnceIsNeverOpened) {
         std::optional<test::PtyPeer> line(std::in_place);
         ::unlink(name.c_str());
         ASSERT_EQ(::symlink(line->SlavePath().c_str(), name.c_str()), 0);
-        const ComPortRun run(test::OnlyComPort(1, name));
-        CPortCom port;
+        ComPortRun run(test::OnlyComPort(1, name));
+        CPortCom port(run);
         ASSERT_TRUE(port.Open(0, 100));
         port.Close();
 

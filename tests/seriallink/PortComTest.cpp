@@ -25,14 +25,14 @@ using Clock = std::chrono::steady_clock;
 class PortComTest : public testing::Test {
 protected:
     test::PtyPeer m_line;
-    const ComPortRun m_run{test::OnlyComPort(1, m_line.SlavePath())};
+    ComPortRun m_run{test::OnlyComPort(1, m_line.SlavePath())};
 };
 
 TEST_F(PortComTest, BytesThatArrivedBeforeOpenAreNeverRead) {
     m_line.Write("\x07\x07noise");
-    CPortCom port;
+    CPortCom port(m_run);
     ASSERT_TRUE(port.Open(0, 100));
-    EXPECT_TRUE(port.m_bOpen);
+    EXPECT_TRUE(m_line.WaitUntilOpened(1s)) << "the line is open";
     std::uint8_t byte = 0;
     EXPECT_FALSE(port.ReadByte(byte));
 
@@ -40,11 +40,12 @@ TEST_F(PortComTest, BytesThatArrivedBeforeOpenAreNeverRead) {
     ASSERT_TRUE(port.ReadByte(byte));
     EXPECT_EQ(byte, 0x06);
     port.Close();
-    EXPECT_FALSE(port.m_bOpen);
+    CPortCom next(m_run);
+    EXPECT_TRUE(next.Open(0, 100)) << "closed: the port is free for the next opener";
 }
 
 TEST_F(PortComTest, WritesReachTheLineUpToTheFirstZeroByte) {
-    CPortCom port;
+    CPortCom port(m_run);
     ASSERT_TRUE(port.Open(0, 100));
     EXPECT_TRUE(port.WriteByte(0x02));
     EXPECT_TRUE(port.WriteString(std::string("S0030000FC\0tail", 15)));
@@ -54,7 +55,7 @@ TEST_F(PortComTest, WritesReachTheLineUpToTheFirstZeroByte) {
 }
 
 TEST_F(PortComTest, ASilentLineEndsTheReadAfterTheTimeOutPlusOneMillisecond) {
-    CPortCom port;
+    CPortCom port(m_run);
     ASSERT_TRUE(port.Open(0, 150));
     std::uint8_t byte = 0;
     const auto start = Clock::now();
@@ -66,7 +67,7 @@ TEST_F(PortComTest, ASilentLineEndsTheReadAfterTheTimeOutPlusOneMillisecond) {
 }
 
 TEST_F(PortComTest, ADeviceThatVanishesEndsTheReadAtOnce) {
-    CPortCom port;
+    CPortCom port(m_run);
     ASSERT_TRUE(port.Open(0, 5000));
     std::thread unplug([&] {
         std::this_thread::sleep_for(50ms);
@@ -84,9 +85,9 @@ TEST_F(PortComTest, APortThatAnotherProgramLockedCannotBeOpened) {
     const int holder = ::open(m_line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    CPortCom port;
+    CPortCom port(m_run);
     EXPECT_FALSE(port.Open(0, 100));
-    EXPECT_FALSE(port.m_bOpen);
+    EXPECT_FALSE(port.WriteByte(0x06)) << "a port that did not open takes nothing";
     EXPECT_EQ(port.OpenFailure().error, EBUSY);
     ::close(holder);
     EXPECT_TRUE(port.Open(0, 100)) << "free again once the other program let go";
@@ -94,18 +95,19 @@ TEST_F(PortComTest, APortThatAnotherProgramLockedCannotBeOpened) {
 }
 
 TEST_F(PortComTest, ANameThatStandsForNoDeviceFailsToOpen) {
-    CPortCom port;
+    CPortCom port(m_run);
     EXPECT_FALSE(port.Open(1, 100));
     EXPECT_EQ(port.OpenFailure().error, ENOENT);
-    EXPECT_FALSE(port.m_bOpen);
+    EXPECT_FALSE(port.WriteByte(0x06)) << "a port that did not open takes nothing";
 }
 
-// An open outside any run resolves the COM name as the program does: a port pinned in the
-// environment.
+// A run made without a resolver resolves the COM name as the program does: a port pinned
+// in the environment.
 TEST(PortComOutsideARunTest, OpensThePortPinnedInTheEnvironment) {
     test::PtyPeer line;
     const test::ScopedEnv pinned(ComPortVariable(5), line.SlavePath());
-    CPortCom port;
+    ComPortRun run;
+    CPortCom port(run);
     ASSERT_TRUE(port.Open(4, 100));
     EXPECT_EQ(port.OpenFailure().device, line.SlavePath());
     port.WriteByte(0x06);
@@ -126,7 +128,7 @@ TEST_F(PortComTest, ExclusiveWhileOpenAndFreeForTheNextOpenerAfterClose) {
     ASSERT_EQ(::chmod(m_line.SlavePath().c_str(), 0666), 0);
     ASSERT_TRUE(OpensAsNobody(m_line.SlavePath())) << "the probe itself must work";
 
-    CPortCom port;
+    CPortCom port(m_run);
     ASSERT_TRUE(port.Open(0, 100));
     EXPECT_FALSE(OpensAsNobody(m_line.SlavePath()));
     port.Close();

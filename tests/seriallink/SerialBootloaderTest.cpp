@@ -6,7 +6,9 @@
 #include "FastSettings.h"
 #include "ProgressLog.h"
 #include "PtyPeer.h"
+#include "link/RecordSending.h"
 #include "seriallink/ComPortRun.h"
+#include "seriallink/SerialLink.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -66,8 +68,18 @@ private:
 
 class SerialBootloaderTest : public testing::Test {
 protected:
+    void SetUp() override { m_host.comPortIndex = kCom3; }
+
+    // The settings of a serial link whose COM3 is the line.
+    SerialSettings LinkSettings() const {
+        SerialSettings settings = test::FastSerialSettings();
+        settings.resolveComPort = test::OnlyComPort(3, m_line.SlavePath());
+        return settings;
+    }
+
     test::PtyPeer m_line;
-    const ComPortRun m_run{test::OnlyComPort(3, m_line.SlavePath())};
+    ComPortRun m_run{test::OnlyComPort(3, m_line.SlavePath())};
+    test::ProgressLog m_host;
     static constexpr int kCom3 = 2;
 };
 
@@ -86,7 +98,7 @@ TEST_F(SerialBootloaderTest, TheHookIsAnsweredWithAckThatSurvivesTheClose) {
                     answer.assign(1, static_cast<char>(byte)).append(m_line.Read(0ms, 5ms));
             }
         });
-        EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings()), REPLY_ACK);
+        EXPECT_EQ(WaitBootloaderHook(m_run, kCom3, test::FastSerialSettings()), REPLY_ACK);
         bootloader.join();
         EXPECT_EQ(answer, "\x06") << "attempt " << attempt;
     }
@@ -102,7 +114,7 @@ TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer
     });
     const auto start = Clock::now();
     LinkCause cause;
-    EXPECT_EQ(WaitBootloaderHook(kCom3, settings, &cause), REPLY_NONE);
+    EXPECT_EQ(WaitBootloaderHook(m_run, kCom3, settings, &cause), REPLY_NONE);
     EXPECT_LT(Clock::now() - start, 1s);
     noise.join();
     EXPECT_EQ(cause.kind, CauseKind::Unexpected);
@@ -114,7 +126,7 @@ TEST_F(SerialBootloaderTest, AnyOtherFirstByteEndsTheHookWaitAtOnceWithoutAnswer
 TEST_F(SerialBootloaderTest, NoHookIsNoReplyAfterTheTimeOut) {
     const auto start = Clock::now();
     LinkCause cause;
-    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings(), &cause), REPLY_NONE);
+    EXPECT_EQ(WaitBootloaderHook(m_run, kCom3, test::FastSerialSettings(), &cause), REPLY_NONE);
     EXPECT_GE(Clock::now() - start, 300ms);
     EXPECT_EQ(cause.kind, CauseKind::TimedOut);
     EXPECT_EQ(cause.error, 0);
@@ -143,7 +155,7 @@ TEST_F(SerialBootloaderTest, ARecordIsFramedExactlyAndTheReplyDecoded) {
     const std::string record = "S3090000000001020304EC";
     for (const auto& c : cases) {
         FrameAnswerer module(m_line, [&](const std::string&, std::size_t) { return c.reply; });
-        EXPECT_EQ(SerialSendRecord(kCom3, record, 300), c.expected) << c.reply;
+        EXPECT_EQ(SerialSendRecord(m_run, kCom3, record, 300), c.expected) << c.reply;
         EXPECT_EQ(module.Frames(), std::vector<std::string>{"\x02" + record + "\x03"});
     }
 }
@@ -152,7 +164,8 @@ TEST_F(SerialBootloaderTest, ARecordIsFramedExactlyAndTheReplyDecoded) {
 TEST_F(SerialBootloaderTest, RealTimeoutNakWithoutLetterIsNakAfterTwoReadTimeOuts) {
     FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x15"; });
     const auto start = Clock::now();
-    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", SerialSettings().recordTimeoutMs), REPLY_NAK);
+    EXPECT_EQ(SerialSendRecord(m_run, kCom3, "S0030000FC", SerialSettings().recordTimeoutMs),
+              REPLY_NAK);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 1001ms); // the first read ends at the NAK, the second at its time-out
     EXPECT_LT(elapsed, 3s);
@@ -170,22 +183,22 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
                                             "C")
                               : std::string("\x06");
         });
-        test::ProgressLog progress;
-        std::size_t failed = 99;
-        EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
-                  REPLY_BAD_COUNT);
-        EXPECT_EQ(failed, 2u);
-        EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 0"}));
+        SerialLink link(LinkSettings());
+        const LinkResult failed = SendFirmware(link, m_host, records);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->reply, REPLY_BAD_COUNT);
+        EXPECT_EQ(failed->report.boxText,
+                  "Record #3 (S5030002FA) does not correspond to number of received records");
+        EXPECT_EQ(m_host.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 0"}));
         EXPECT_EQ(module.Frames().size(), 3u) << "nothing after the refused record";
     }
     {
         FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x06"; });
-        test::ProgressLog progress;
-        std::size_t failed = 99;
-        EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
-                  REPLY_ACK);
-        EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
-                                                            "pos 4", "pos 0"}));
+        m_host.calls.clear();
+        SerialLink link(LinkSettings());
+        EXPECT_FALSE(SendFirmware(link, m_host, records).has_value());
+        EXPECT_EQ(m_host.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
+                                                          "pos 4", "pos 0"}));
         const std::vector<std::string> frames = module.Frames();
         ASSERT_EQ(frames.size(), texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -194,11 +207,10 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
 }
 
 TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
-    test::ProgressLog progress;
-    std::size_t failed = 99;
-    EXPECT_EQ(SerialSendFirmware(UploadRecords(), 3, test::FastSerialSettings(), progress, failed),
-              REPLY_ACK);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0", "pos 0"}));
+    m_host.comPortIndex = 3; // COM4 stands for no device: an open would fail
+    SerialLink link(LinkSettings());
+    EXPECT_FALSE(SendFirmware(link, m_host, UploadRecords()).has_value());
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"range 0", "pos 0"}));
 }
 
 TEST_F(SerialBootloaderTest, TheFlashingWaitSendsNothingAndTakesTheModulesReport) {
@@ -209,7 +221,7 @@ TEST_F(SerialBootloaderTest, TheFlashingWaitSendsNothingAndTakesTheModulesReport
     });
     SerialSettings settings = test::FastSerialSettings();
     settings.flashTimeoutMs = 2000;
-    EXPECT_EQ(SerialWaitFlashResult(kCom3, settings), REPLY_WRITE_FAILED);
+    EXPECT_EQ(SerialWaitFlashResult(m_run, kCom3, settings), REPLY_WRITE_FAILED);
     report.join();
     EXPECT_EQ(m_line.Read(100ms), "");
 }
@@ -220,15 +232,16 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     UploadRecords records;
     records.AddOwned("S70500000000FA");
-    test::ProgressLog progress;
-    std::size_t failed = 99;
+    SerialLink link(LinkSettings());
     LinkCause cause;
-    EXPECT_EQ(WaitBootloaderHook(kCom3, test::FastSerialSettings(), &cause), REPLY_PORT_ERROR);
-    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
-    EXPECT_EQ(SerialSendFirmware(records, kCom3, test::FastSerialSettings(), progress, failed),
+    EXPECT_EQ(WaitBootloaderHook(m_run, kCom3, test::FastSerialSettings(), &cause),
               REPLY_PORT_ERROR);
-    EXPECT_EQ(failed, 0u);
-    EXPECT_EQ(SerialWaitFlashResult(kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
+    EXPECT_EQ(SerialSendRecord(m_run, kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
+    const LinkResult sending = SendFirmware(link, m_host, records);
+    ASSERT_TRUE(sending.has_value());
+    EXPECT_EQ(sending->reply, REPLY_PORT_ERROR);
+    EXPECT_EQ(sending->report.boxText, "Can not open port COM3...") << "the first record";
+    EXPECT_EQ(SerialWaitFlashResult(m_run, kCom3, test::FastSerialSettings()), REPLY_PORT_ERROR);
     ::close(holder);
     EXPECT_EQ(cause.kind, CauseKind::PortInUse);
     EXPECT_EQ(cause.error, EBUSY);
@@ -247,7 +260,7 @@ TEST_F(SerialBootloaderTest, AModuleThatVanishesMidTransferEndsTheStepAtOnce) {
     });
     const auto start = Clock::now();
     LinkCause cause;
-    EXPECT_EQ(SerialSendRecord(kCom3, "S0030000FC", 5000, &cause), REPLY_NONE);
+    EXPECT_EQ(SerialSendRecord(m_run, kCom3, "S0030000FC", 5000, &cause), REPLY_NONE);
     EXPECT_LT(Clock::now() - start, 2s);
     unplug.join();
     EXPECT_EQ(cause.kind, CauseKind::DeviceGone) << CauseKindName(cause.kind);
@@ -257,7 +270,7 @@ TEST_F(SerialBootloaderTest, AModuleThatVanishesMidTransferEndsTheStepAtOnce) {
 
 TEST_F(SerialBootloaderTest, AComNameThatStandsForNoDeviceIsNoDevice) {
     LinkCause cause;
-    EXPECT_EQ(WaitBootloaderHook(0, test::FastSerialSettings(), &cause), REPLY_PORT_ERROR);
+    EXPECT_EQ(WaitBootloaderHook(m_run, 0, test::FastSerialSettings(), &cause), REPLY_PORT_ERROR);
     EXPECT_EQ(cause.kind, CauseKind::NoDevice);
     EXPECT_EQ(cause.device, "");
     EXPECT_EQ(m_line.Read(50ms), "");

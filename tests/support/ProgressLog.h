@@ -1,15 +1,21 @@
 #pragma once
 
-#include "link/UploadProgress.h"
+#include "link/LinkHost.h"
 
 #include <string>
 #include <vector>
 
 namespace quelvar::test {
 
-// A progress bar that writes down every call: "range N", "pos N".
-struct ProgressLog final : IUploadProgress {
+// A front end for a link on its own: it names the module (`address`, `comPortIndex`) and
+// writes down every call of the progress bar: "range N", "pos N".
+struct ProgressLog final : ILinkHost {
+    std::string address = "127.0.0.1";
+    int comPortIndex = 0;
     std::vector<std::string> calls;
+
+    std::string GetModuleAddress() override { return address; }
+    int GetComPortIndex() override { return comPortIndex; }
     void SetProgressRange(std::size_t maximum) override {
         calls.push_back("range " + std::to_string(maximum));
     }

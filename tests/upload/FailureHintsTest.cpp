@@ -50,7 +50,7 @@ LinkCause Held(std::string holder, std::string lockFile) {
 }
 
 TEST(FailureHintsTest, NamesWhatLiesBehindTheFailureAndWhatHelps) {
-    LinkCause noise = OnDevice({CauseKind::Unexpected, 0, "read", {}, {}, {}, 0x41});
+    LinkCause noise = OnDevice({.kind = CauseKind::Unexpected, .call = "read", .byte = 0x41});
     const struct {
         const char* name;
         UploadOutcome outcome;
@@ -74,7 +74,7 @@ TEST(FailureHintsTest, NamesWhatLiesBehindTheFailureAndWhatHelps) {
          {"COM3 (/dev/ttyUSB0) cannot be opened", "is it plugged in? (ADVICE)"}},
         {"a device unplugged during the records",
          Serial(STEP_SEND, REPLY_NONE,
-                OnDevice({CauseKind::DeviceGone, EIO, "read", {}, {}, {}, std::nullopt})),
+                OnDevice({.kind = CauseKind::DeviceGone, .error = EIO, .call = "read"})),
          {"COM3 (/dev/ttyUSB0) went away during the upload (", std::strerror(EIO),
           "still plugged in"}},
         {"no hook",
@@ -94,7 +94,7 @@ TEST(FailureHintsTest, NamesWhatLiesBehindTheFailureAndWhatHelps) {
          {"UDP port 11 is held by another program (", std::strerror(EADDRINUSE)}},
         {"an address of zeroes",
          Network(STEP_LINK, REPLY_SOCKET_ERROR,
-                 {CauseKind::BadAddress, EINVAL, "connect", {}, {}, {}, std::nullopt}),
+                 {.kind = CauseKind::BadAddress, .error = EINVAL, .call = "connect"}),
          {"10.1.2.3 is not the address of a module"}},
         {"nothing listens on the module's port",
          Network(STEP_LINK, REPLY_NONE, SystemCause(ECONNREFUSED, "receive")),
@@ -145,8 +145,7 @@ TEST(FailureHintsTest, NothingToAddWhereTheRunsOwnReportSaysItAll) {
         {"success", success},
         {"the module's refusal", Network(STEP_ERASE, REPLY_ERASE_FAILED, {})},
         {"a broadcast address",
-         Network(STEP_LINK, std::nullopt,
-                 {CauseKind::BadAddress, 0, "connect", {}, {}, {}, std::nullopt})},
+         Network(STEP_LINK, std::nullopt, {.kind = CauseKind::BadAddress, .call = "connect"})},
         {"a record without an answer", Network(STEP_SEND, REPLY_NONE, TimedOutCause("receive"))},
         {"no flashing report", Serial(STEP_FLASH, REPLY_NONE, OnDevice(TimedOutCause("read")))},
     };

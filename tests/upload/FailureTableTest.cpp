@@ -1,7 +1,7 @@
 // Filling in a row's texts: a path, an address or a record text is the user's or the
 // file's, so whatever it holds must come out as it went in.
 
-#include "upload/FailureTable.h"
+#include "link/FailureTable.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -342,7 +342,8 @@ TEST(NoisyLineScenarioTest, NoHookIsReportedAtOnceWithoutSpinningOrLeaking) {
         settings.resolveComPort = test::OnlyComPort(3, line.SlavePath());
 
         const auto start = std::chrono::steady_clock::now();
-        const int result = SerialUploadProc(host, host.Logger(), settings);
+        SerialUploadProc(host, host.Logger(), settings);
+        const int result = host.LastResult();
         const auto elapsed = std::chrono::steady_clock::now() - start;
         stop = true;
         noise.join();

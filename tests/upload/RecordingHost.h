@@ -54,6 +54,11 @@ public:
     void ReportOutcome(const UploadOutcome& outcome) override { m_outcomes.push_back(outcome); }
     // Every outcome reported, one per run.
     const std::vector<UploadOutcome>& Outcomes() const { return m_outcomes; }
+    // The last run's result as a process reports it: 0 after a success, 1 after a
+    // failure; -1 before any outcome.
+    int LastResult() const {
+        return m_outcomes.empty() ? -1 : (m_outcomes.back().succeeded ? 0 : 1);
+    }
 
     void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;
     void EndLogLine() override;

@@ -5,8 +5,8 @@
 #include "LockFiles.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
-#include "upload/NetworkUpload.h"
-#include "upload/SerialUpload.h"
+#include "upload/LinkChoice.h"
+#include "upload/UploadSequence.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -60,9 +60,12 @@ WatchedRun ScenarioRig::Run() {
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::microseconds cpu = ThreadCpuTime();
     RunningSampler sampler;
-    run.result = m_link == Link::Network ? NetworkUploadProc(host, host.Logger(), network)
-                                         : SerialUploadProc(host, host.Logger(), serial);
+    const std::size_t reported = host.Outcomes().size();
+    const std::unique_ptr<ModuleLink> link = MakeModuleLink(m_link, network, serial);
+    UploadProc(host, host.Logger(), *link);
     sampler.Stop();
+    if (host.Outcomes().size() == reported + 1)
+        run.result = host.Outcomes().back().succeeded ? 0 : 1;
     run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     run.cpu = Millis(ThreadCpuTime() - cpu);

@@ -22,6 +22,8 @@ namespace quelvar::test {
 
 // A run as seen from outside.
 struct WatchedRun {
+    // 0 after the run reported a success, 1 after it reported a failure; -1 when it did
+    // not report one outcome.
     int result = -1;
     std::chrono::milliseconds elapsed{0}; // from the start of the run to its outcome shown
     std::chrono::milliseconds cpu{0};     // CPU time of the thread that ran it

@@ -40,7 +40,8 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
 
         test::RecordingHost host;
         host.path = path;
-        const int result = SerialUploadProc(host, host.Logger(), settings);
+        SerialUploadProc(host, host.Logger(), settings);
+        const int result = host.LastResult();
         const bool hooked = module.IsHookAnswered();
         const bool allFrames = module.GetRequestCount() == kFrames;
         const bool image = module.GetFlashedImage() == test::FileImage(text);

@@ -3,10 +3,11 @@
 // console's check prints them, and which row every reply and record type lands on, for
 // the replies a link can never produce too.
 
-#include "upload/StepFailures.h"
-
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
+#include "netlink/NetworkLink.h"
+#include "seriallink/SerialLink.h"
+#include "upload/FileCheckFailures.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>

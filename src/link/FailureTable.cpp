@@ -1,4 +1,4 @@
-#include "upload/FailureTable.h"
+#include "link/FailureTable.h"
 
 #include <optional>
 #include <utility>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/ModuleReply.h"
-#include "upload/UploadRun.h"
 
 #include <array>
 #include <cstddef>
@@ -10,6 +9,16 @@
 #include <string_view>
 
 namespace quelvar {
+
+// How a step that failed is reported: the status line, the log line, the message box.
+struct StepFailure {
+    std::string status;
+    std::string reasonLine;
+    std::string boxText;
+    std::string caption;
+    // The message box before "Firmware loading fails" is logged, instead of after it.
+    bool boxFirst = false;
+};
 
 // The record type of a row that any record selects; after rows of the same reply that
 // name types, it stands for every other type, since rows are tried in order.

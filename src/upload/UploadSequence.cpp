@@ -1,0 +1,47 @@
+#include "upload/UploadSequence.h"
+
+#include "firmware/UploadRecords.h"
+#include "link/RecordSending.h"
+#include "upload/FirmwareCheckStep.h"
+#include "upload/UploadRun.h"
+
+#include <string>
+
+namespace quelvar {
+
+void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link) {
+    UploadRun run(host, logger, link);
+    run.Begin();
+
+    host.SetStatusText(link.StepTexts().findStatus);
+    if (const LinkResult failed = link.FindModule(host))
+        return run.StepFailed(STEP_LINK, *failed);
+    run.StepDone(STEP_LINK, link.StepTexts().findOk);
+
+    std::string text;
+    UploadRecords records;
+    if (!RunFirmwareCheckStep(run, text, records))
+        return;
+
+    host.SetStatusText("Flash buffer erase...");
+    if (const LinkResult failed = link.Erase(host, records[0]))
+        return run.StepFailed(STEP_ERASE, *failed);
+    run.StepDone(STEP_ERASE, "Erase -> OK");
+    records.RemoveAt(0);
+    host.StopBusyProgress();
+
+    host.SetStatusText("Send firmware...");
+    if (const LinkResult failed = SendFirmware(link, host, records))
+        return run.StepFailed(STEP_SEND, *failed);
+    run.StepDone(STEP_SEND, "Firmware sending -> OK");
+    host.StartBusyProgress();
+
+    host.SetStatusText(link.StepTexts().flashStatus);
+    if (const LinkResult failed = link.WaitFlashResult(host))
+        return run.StepFailed(STEP_FLASH, *failed);
+    host.StopBusyProgress();
+    run.StepDone(STEP_FLASH, "Firmware flashing -> OK");
+    run.Succeeded();
+}
+
+} // namespace quelvar
