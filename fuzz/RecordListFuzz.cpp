@@ -205,7 +205,7 @@ std::size_t CheckList(std::string_view text, const UploadRecords& records, bool 
     }
 
     // Refused: the list holds what was accepted before the fault; find the fault's reason.
-    const bool headerSeen = !records.IsEmpty();
+    const bool headerSeen = records.GetSize() != 0;
     if (cut == cuts.size()) {
         REQUIRE(!headerSeen || !endSeen); // all records taken: header or end record missing
         return dataRecords;

@@ -24,7 +24,6 @@ public:
     UploadRecords& operator=(const UploadRecords&) = delete;
 
     std::size_t GetSize() const { return m_entries.size(); }
-    bool IsEmpty() const { return m_entries.empty(); }
     std::string_view operator[](std::size_t index) const { return m_entries[index]; }
 
     auto begin() const { return m_entries.begin(); }

@@ -32,14 +32,11 @@ public:
     // Takes the device's lock file, removing a stale one first. Fails with the holder
     // when another live process holds the device. Where no lock file can be written (no
     // lock directory, or no right to write there) it takes nothing and succeeds, so that
-    // such a system can still use its ports; IsHeld() tells.
+    // such a system can still use its ports.
     bool Take(const std::string& devicePath, PortHolder& holder);
 
     // Removes the lock file taken, if it still names this process.
     void Release();
-
-    bool IsHeld() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_directory;
