@@ -7,11 +7,14 @@
 // - The network socket's check of the module's address: it is refused as a bad address
 //   exactly when the text is not four decimal numbers of 0..255 (no leading zeros, nothing
 //   else) or is 0.0.0.0. An accepted address is only connected to, which sends nothing.
+// - The strict reader (the console's --ip) where it takes the text: the broadcast check reads
+//   the same numbers, and the socket takes them written "%d.%d.%d.%d" unless all are 0.
 //
 // Input layout: the module's address text up to the first newline; the lines after it are
 // adapters, each "address mask" (at most four of them).
 
 #include "netlink/BroadcastCheck.h"
+#include "netlink/DottedAddress.h"
 #include "netlink/UdpSocket.h"
 
 #include <cctype>
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,5 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool opened = socket.Open(0, address, 9, 0);
     const bool refusedAsBad = !opened && socket.Failure().kind == CauseKind::BadAddress;
     REQUIRE(refusedAsBad == !valid);
+
+    if (const std::optional<DottedNumbers> numbers = ReadDottedAddress(address)) {
+        const DottedNumbers& n = *numbers;
+        REQUIRE(value == (std::uint32_t{n[0]} << 24 | std::uint32_t{n[1]} << 16 |
+                          std::uint32_t{n[2]} << 8 | n[3]));
+        REQUIRE(IsModuleAddress(DottedAddressText(n)) == (n != DottedNumbers{}));
+    }
     return 0;
 }

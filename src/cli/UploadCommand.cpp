@@ -31,32 +31,6 @@ std::string HintFor(const std::optional<UploadOutcome>& outcome) {
 
 } // namespace
 
-std::optional<std::string> ParseModuleAddress(std::string_view typed) {
-    std::string address;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (typed.empty() || typed.front() != '.')
-                return std::nullopt;
-            typed.remove_prefix(1);
-            address.push_back('.');
-        }
-        std::size_t digits = 0;
-        int value = 0;
-        while (digits < typed.size() && typed[digits] >= '0' && typed[digits] <= '9') {
-            value = value * 10 + (typed[digits] - '0');
-            if (++digits > 3)
-                return std::nullopt;
-        }
-        if (digits == 0 || value > 255)
-            return std::nullopt;
-        typed.remove_prefix(digits);
-        address += std::to_string(value);
-    }
-    if (!typed.empty())
-        return std::nullopt;
-    return address;
-}
-
 CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     CLI::App* upload = app.add_subcommand(
         "upload", "Load a firmware file into the module, over the network or its serial "

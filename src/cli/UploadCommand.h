@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ModuleAddress.h"
 #include "netlink/NetworkSettings.h"
 #include "seriallink/SerialSettings.h"
 #include "upload/UploadHost.h"
@@ -22,10 +23,6 @@ struct UploadOptions {
     NetworkSettings network; // ports and time-outs: defaults unless a test changes them
     SerialSettings serial;
 };
-
-// The address as the window's field holds it: four parts of one to three digits, each
-// 0..255, written "%d.%d.%d.%d". Nothing for any other text.
-std::optional<std::string> ParseModuleAddress(std::string_view typed);
 
 // Adds "upload" to the command line, its options going to `options`.
 CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options);

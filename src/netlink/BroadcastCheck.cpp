@@ -42,6 +42,7 @@ std::vector<LocalAdapter> ListLocalAdapters() {
     return adapters;
 }
 
+// Not ReadDottedAddress, which refuses odd texts: this check answers for them as atoi reads them.
 std::uint32_t ParseDottedAddress(const std::string& text) {
     std::string rest = text;
     std::uint32_t value = 0;

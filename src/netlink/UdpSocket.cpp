@@ -1,8 +1,11 @@
 #include "netlink/UdpSocket.h"
 
+#include "netlink/DottedAddress.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -11,14 +14,24 @@ namespace quelvar {
 
 namespace {
 
-// inet_pton takes exactly four decimal parts of 0..255. 0.0.0.0 is refused here because
-// Linux would connect it to this machine itself, where the module cannot be.
+// The address as the window's field and the console write it, read as a C string (up to any
+// NUL byte), as a system call would read it.
 bool ModuleAddress(const std::string& address, std::uint16_t port, sockaddr_in& module) {
     module = {};
     module.sin_family = AF_INET;
     module.sin_port = htons(port);
-    return ::inet_pton(AF_INET, address.c_str(), &module.sin_addr) == 1 &&
-           module.sin_addr.s_addr != htonl(INADDR_ANY);
+    const std::string_view text(address.c_str());
+    const std::optional<DottedNumbers> numbers = ReadDottedAddress(text);
+    // Only that spelling: inet_aton and inet_addr take "010" for octal, so it names no one address.
+    if (!numbers || DottedAddressText(*numbers) != text)
+        return false;
+    // 0.0.0.0: Linux would connect it to this machine itself, where the module cannot be.
+    if (*numbers == DottedNumbers{})
+        return false;
+    static_assert(sizeof module.sin_addr == std::tuple_size_v<DottedNumbers>);
+    // in_addr is in network order: the first number in its first byte.
+    std::memcpy(&module.sin_addr, numbers->data(), numbers->size());
+    return true;
 }
 
 // How long a bind waits for a port that is held only by a socket already closed. A program

@@ -25,7 +25,7 @@ public:
     // Binds localPort (without SO_REUSEADDR: a port that another socket holds fails, after
     // a grace of some milliseconds in which a socket closed just before lets it go),
     // connects to address:remotePort and starts the time-out. False when any step fails,
-    // also for 0.0.0.0 and for any text that is not a dotted IPv4 address (BadAddress).
+    // also for 0.0.0.0 and for any text but an address written "%d.%d.%d.%d" (BadAddress).
     bool Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
               unsigned timeoutMs);
 

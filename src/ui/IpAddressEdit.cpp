@@ -1,5 +1,7 @@
 #include "ui/IpAddressEdit.h"
 
+#include "netlink/DottedAddress.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 
 namespace quelvar {
 
@@ -26,6 +29,7 @@ constexpr int kMaxDigits = 3;
 constexpr int kFieldTextMargins = 2 * 2 + 1;
 constexpr QChar kDot = u'.';
 
+// Not ReadDottedAddress: as typing would, a field takes 999 as 255 and leaves a non-number blank.
 QString FieldText(const QString& number) {
     static const QRegularExpression kNumber(QStringLiteral("^[0-9]{1,3}$"));
     if (!kNumber.match(number).hasMatch())
@@ -83,15 +87,15 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
 }
 
 QString IpAddressEdit::Address() const {
-    QString address;
-    for (const QLineEdit* field : m_fields) {
-        if (!address.isEmpty())
-            address += kDot;
+    DottedNumbers numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
         // Read clamped too: nothing orders the correction in textEdited before every textChanged
         // listener.
-        address += QString::number(std::min(field->text().toInt(), kMaxNumber));
+        numbers[i] =
+            static_cast<std::uint8_t>(std::clamp(m_fields[i]->text().toInt(), 0, kMaxNumber));
     }
-    return address;
+    // Written as the socket and the console read an address.
+    return QString::fromStdString(DottedAddressText(numbers));
 }
 
 void IpAddressEdit::SetAddress(const QString& dotted) {
@@ -243,6 +247,7 @@ bool IpAddressEdit::HandleKey(int index, const QKeyEvent& event) {
 }
 
 bool IpAddressEdit::PasteAddress() {
+    // Not ReadDottedAddress either: a pasted number above 255 reads 255, as if typed.
     static const QRegularExpression kDotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
     const QString text = QApplication::clipboard()->text().trimmed();
     if (!kDotted.match(text).hasMatch())

@@ -1,11 +1,15 @@
 // The parts of quelvar-cli upload that decide what its lines hold: the JSON strings of
-// 8-bit texts, the log's lines with and without their stamp, the module address.
+// 8-bit texts, the log's lines with and without their stamp, the module address and where the
+// socket takes it.
 
 #include "JsonLine.h"
+#include "UdpTestClient.h"
 #include "cli/ConsoleLog.h"
 #include "cli/JsonText.h"
 #include "cli/UploadCommand.h"
+#include "netlink/UdpSocket.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -135,6 +139,38 @@ TEST(ModuleAddressTest, FourPartsOfUpToThreeDigitsWrittenAsTheWindowWritesThem) 
         else
             EXPECT_EQ(address.value_or("(refused)"), c.address) << c.typed;
     }
+}
+
+TEST(ModuleAddressTest, AnAcceptedAddressReachesTheModuleAtTheAddressTyped) {
+    const struct {
+        const char* typed;
+        const char* module; // where a module listens for it
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"127.1.2.3", "127.1.2.3"},
+        {"127.001.002.003", "127.1.2.3"},
+        {"127.010.0.099", "127.10.0.99"}, // decimal, never octal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::UdpTestClient module(c.module);
+        const std::optional<std::string> address = cli::ParseModuleAddress(c.typed);
+        ASSERT_TRUE(address);
+        CUdpSocket socket;
+        ASSERT_TRUE(socket.Open(0, *address, module.Port(), 1000));
+        ASSERT_TRUE(socket.SendText("TEST"));
+        const std::optional<test::ReceivedDatagram> request =
+            module.Receive(std::chrono::seconds(1));
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->bytes, "TEST");
+    }
+
+    // Taken, as the window's empty field gives it, and refused by the socket just the same.
+    const std::optional<std::string> blank = cli::ParseModuleAddress("000.0.0.0");
+    ASSERT_TRUE(blank);
+    CUdpSocket socket;
+    EXPECT_FALSE(socket.Open(0, *blank, 9, 0));
+    EXPECT_EQ(socket.Failure().kind, CauseKind::BadAddress);
 }
 
 } // namespace
