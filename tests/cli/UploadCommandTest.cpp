@@ -5,8 +5,8 @@
 #include "ChildProcess.h"
 #include "FastSettings.h"
 #include "FaultList.h"
-#include "FileImage.h"
 #include "JsonLine.h"
+#include "ObjcopyImage.h"
 #include "SRecordText.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -184,7 +184,7 @@ TEST_P(CliUploadSuccessTest, PrintsTheLogTheStatusAndTheMessageAndExitsZero) {
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(HumanLines(result.out), SuccessLines(GetParam()));
     EXPECT_EQ(result.err, "") << "no progress noise when standard error is not a terminal";
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CliUploadSuccessTest, testing::Values(Link::Network, Link::Serial),
@@ -415,7 +415,7 @@ TEST(CliUploadJsonTest, ASuccessfulRunIsEveryHostCallInOrderThenTheResult) {
          "log Firmware loading succeed", "message information Success | Firmware loading succeed",
          "unlock", "result 0"});
     EXPECT_EQ(JsonEvents(result.out), expected);
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
 }
 
 TEST(CliUploadJsonTest, AFailedRunIsEveryHostCallInOrderThenTheResult) {
@@ -651,7 +651,7 @@ TEST(CliUploadHintTest, APortThatAnotherProgramHasOpenIsRefusedByNameUntilItGoes
     holder.reset();
     result = test::RunProcess(AsNobody(bench.Command(bench.LinkArgs())));
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
 }
 
 TEST(CliUploadHintTest, ALocalPortHeldByAnotherProgramIsNamedAfterTheSocketError) {

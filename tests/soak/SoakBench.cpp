@@ -1,7 +1,7 @@
 #include "SoakBench.h"
 
 #include "FaultList.h"
-#include "FileImage.h"
+#include "ObjcopyImage.h"
 
 #include <cerrno>
 #include <chrono>
@@ -33,6 +33,7 @@ std::string Join(const std::string& what, const std::string& error) {
 
 SoakBench::SoakBench()
     : m_goodPath(m_dir.WriteFile("app.S19", SoakFirmwareText())),
+      m_goodImage(ObjcopyImage(SoakFirmwareText())),
       m_badPath(m_dir.WriteFile("bad.S19", SoakBadFirmwareText())),
       m_missingPath((m_dir.Path() / "missing.S19").string()), m_localPort(FreeUdpPort()) {
     modulesim::UdpModuleConfig udp;
@@ -133,7 +134,7 @@ std::string SoakBench::CheckFlashed(UploadLink link, std::size_t flashesBefore) 
                " flash reports, not 1";
     const modulesim::ModuleImage flashed =
         link == UploadLink::Network ? m_udp->GetFlashedImage() : m_serial->GetFlashedImage();
-    if (flashed != FileImage(SoakFirmwareText()))
+    if (flashed != m_goodImage)
         return "the module flashed another image than the file's";
     return {};
 }

@@ -3,6 +3,7 @@
 #include "SoakPlan.h"
 #include "TempDir.h"
 #include "UdpTestClient.h"
+#include "module-sim/ModuleImage.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
 #include "netlink/NetworkSettings.h"
@@ -67,6 +68,7 @@ public:
 private:
     TempDir m_dir;
     std::string m_goodPath;
+    modulesim::ModuleImage m_goodImage; // what an upload of the good file leaves
     std::string m_badPath;
     std::string m_missingPath;
     std::uint16_t m_localPort = 0;

@@ -4,7 +4,7 @@
 
 #include "FastSettings.h"
 #include "FaultList.h"
-#include "FileImage.h"
+#include "ObjcopyImage.h"
 #include "PtyPeer.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -178,7 +178,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
         EXPECT_EQ(window.ShownStepState(step), STEP_DONE) << StepLabel(step);
     EXPECT_EQ(window.StatusLine()->text(), "Firmware loaded...");
     EXPECT_EQ(test::LogLinesWithoutStamps(window), kNetworkSuccessLog);
-    EXPECT_EQ(m_udp->GetFlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(m_udp->GetFlashedImage(), test::ObjcopyImage(kFileText));
 
     // The records are counted on the bar, then the bar is left empty at 0..100.
     EXPECT_EQ(WhereTheCountGoesBack(bar.seen), "") << bar.seen.join(' ').toStdString();
@@ -218,7 +218,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
     QStringList expected = kNetworkSuccessLog;
     expected[1] = "Bootloader hook -> OK";
     EXPECT_EQ(test::LogLinesWithoutStamps(window), expected);
-    EXPECT_EQ(m_serial->GetFlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(m_serial->GetFlashedImage(), test::ObjcopyImage(kFileText));
     EXPECT_EQ(WhereTheCountGoesBack(bar.seen), "") << bar.seen.join(' ').toStdString();
     EXPECT_EQ(window.ProgressBar()->maximum(), 100);
     EXPECT_EQ(window.ProgressBar()->value(), 0);

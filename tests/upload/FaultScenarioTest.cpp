@@ -6,7 +6,7 @@
 
 #include "DatagramFlood.h"
 #include "ExpectedFailures.h"
-#include "FileImage.h"
+#include "ObjcopyImage.h"
 #include "ProcessUsage.h"
 #include "PtyPeer.h"
 #include "SRecordText.h"
@@ -108,7 +108,7 @@ TEST_P(FaultScenarioTest, EndsInTheStepsReportInTimeWithoutSpinningOrLeaking) {
             EXPECT_EQ(run.result, 0);
             EXPECT_EQ(rig.host.Trace(),
                       test::SuccessfulRunTrace(s.link, ScenarioRig::kRecordsAfterHeader));
-            EXPECT_EQ(rig.FlashedImage(), test::FileImage(test::MakeFirmwareText(3)));
+            EXPECT_EQ(rig.FlashedImage(), test::ObjcopyImage(test::MakeFirmwareText(3)));
         }
 
         const auto timeout = std::chrono::milliseconds(timeoutMs);

@@ -3,8 +3,8 @@
 // local check's report, quickly and with bounded memory.
 
 #include "ExpectedFailures.h"
-#include "FileImage.h"
 #include "MemoryFile.h"
+#include "ObjcopyImage.h"
 #include "ProcessUsage.h"
 #include "SRecordText.h"
 #include "Sanitizers.h"
@@ -59,7 +59,7 @@ TEST_P(FileChangeScenarioTest, TheSecondRunReadsTheFileAsItIsThen) {
     {
         ScenarioRig rig(c.link, {}, kTimeoutMs);
         ASSERT_EQ(rig.Run().result, 0) << rig.host.PanelText();
-        EXPECT_EQ(rig.FlashedImage(), test::FileImage(test::MakeFirmwareText(3)));
+        EXPECT_EQ(rig.FlashedImage(), test::ObjcopyImage(test::MakeFirmwareText(3)));
 
         // Seven data records of other bytes, at other addresses.
         std::string newText = "S0030000FC\r\n";
@@ -98,7 +98,7 @@ TEST_P(FileChangeScenarioTest, TheSecondRunReadsTheFileAsItIsThen) {
         case Change::RewrittenInPlace:
             EXPECT_EQ(second.result, 0);
             expected = test::SuccessfulRunTrace(c.link, 9); // 7 data, count and end records
-            EXPECT_EQ(rig.FlashedImage(), test::FileImage(newText));
+            EXPECT_EQ(rig.FlashedImage(), test::ObjcopyImage(newText));
             break;
         case Change::Deleted:
             EXPECT_EQ(second.result, 1);

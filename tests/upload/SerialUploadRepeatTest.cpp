@@ -4,7 +4,7 @@
 // microseconds later, is the one most at risk).
 
 #include "FastSettings.h"
-#include "FileImage.h"
+#include "ObjcopyImage.h"
 #include "RecordingHost.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -23,6 +23,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
     const std::string text = test::MakeFirmwareText(3);
     const test::TempDir dir;
     const std::string path = dir.WriteFile("app.S19", text);
+    const modulesim::ModuleImage expected = test::ObjcopyImage(text);
     SerialSettings settings = test::FastSerialSettings(1000, 2000);
     settings.eraseTimeoutMs = settings.recordTimeoutMs = test::kAnsweredStepTimeoutMs;
     constexpr std::size_t kFrames = 6; // header, three data records, count, end
@@ -44,7 +45,7 @@ TEST(SerialUploadRepeatTest, EveryRunSucceedsAndTheModuleSeesEveryByte) {
         const int result = host.LastResult();
         const bool hooked = module.IsHookAnswered();
         const bool allFrames = module.GetRequestCount() == kFrames;
-        const bool image = module.GetFlashedImage() == test::FileImage(text);
+        const bool image = module.GetFlashedImage() == expected;
         if (result != 0 || !hooked || !allFrames || !image) {
             ++failures;
             ADD_FAILURE() << "run " << run << ": result " << result << ", hook answer "

@@ -4,8 +4,8 @@
 
 #include "ExpectedFailures.h"
 #include "FastSettings.h"
-#include "FileImage.h"
 #include "LockFiles.h"
+#include "ObjcopyImage.h"
 #include "SRecordText.h"
 #include "ScenarioRig.h"
 #include "UploadTraces.h"
@@ -468,7 +468,7 @@ TEST_P(UploadSuccessTest, EveryStepDoneAndTheModuleHoldsTheFilesData) {
     Bench bench(GetParam(), {});
     EXPECT_EQ(bench.Run().result, 0) << bench.host.PanelText();
     EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(GetParam(), kRecordsAfterHeader));
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
     ASSERT_EQ(bench.host.Outcomes().size(), 1u);
     EXPECT_TRUE(bench.host.Outcomes()[0].succeeded);
     EXPECT_FALSE(bench.host.Outcomes()[0].failedStep.has_value());
@@ -504,7 +504,7 @@ TEST(UploadComPortTest, ARunKeepsItsDeviceWhenTheComNameMovesOn) {
     ASSERT_TRUE(plugged.Start(error)) << error;
     bench.host.onStatus["Flash buffer erase..."] = [&] { bench.PinCom3(plugged.GetSlavePath()); };
     EXPECT_EQ(bench.Run().result, 0);
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(kFileText));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
     EXPECT_EQ(plugged.GetRequestCount(), 0u);
     EXPECT_FALSE(plugged.IsHookAnswered());
 }
@@ -560,7 +560,7 @@ TEST(LargeUploadTest, MoreThan65535DataRecordsArriveWithTheAutomaticCountRecords
     const std::string text = test::MakeFirmwareText(65536);
     bench.host.path = bench.Dir().WriteFile("large.S19", text);
     EXPECT_EQ(bench.Run().result, 0) << Why(bench.host);
-    EXPECT_EQ(bench.FlashedImage(), test::FileImage(text));
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(text));
     // The bar counts every record: its range is not cut to 16 bits.
     const std::vector<std::string>& trace = bench.host.Trace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "range 65539"), trace.end());

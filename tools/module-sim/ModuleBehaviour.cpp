@@ -1,7 +1,6 @@
 #include "module-sim/ModuleBehaviour.h"
 
-#include "firmware/HexText.h"
-#include "firmware/SRecordCheck.h"
+#include "module-sim/ModuleRecord.h"
 
 #include <string>
 
@@ -10,12 +9,6 @@ namespace quelvar::modulesim {
 namespace {
 
 constexpr std::string_view kTestRequest = "TEST";
-constexpr std::size_t kAddressBytes = 4; // S3 and S7 carry 32-bit addresses
-
-// The byte count N of a checked record: address, data and checksum bytes.
-std::size_t ByteCount(std::string_view record) {
-    return HexToInt(record.substr(2, 2));
-}
 
 bool Matches(const Fault& fault, ModuleStep step, std::size_t recordNumber) {
     if (fault.at == FaultAt::Record && fault.recordNumber)
@@ -44,8 +37,8 @@ Answer OwnAnswer(ModuleReply verdict) {
 
 struct ModuleBehaviour::Evaluation {
     ModuleReply verdict = REPLY_ACK;
-    char type = 0;           // the record type, or 0 for "TEST"
-    std::string_view record; // the checked record, a view into the request
+    char type = 0;       // the record type, or 0 for "TEST"
+    ModuleRecord record; // the record read from the request
 };
 
 ModuleBehaviour::ModuleBehaviour(ModuleConfig config) : m_config(std::move(config)) {}
@@ -55,26 +48,24 @@ ModuleBehaviour::Evaluation ModuleBehaviour::Evaluate(std::string_view request) 
     if (IsLinkTest(request))
         return result;
 
-    // The record check wants the line end that follows a record in a file. The request must
-    // be that record and nothing more: a line end or a stray byte in it is a bad format.
-    std::string text;
-    text.reserve(request.size() + 1);
-    text.append(request).push_back('\n');
-    std::string_view checked;
-    if (!CheckRecordText(text, checked) || checked.size() != request.size()) {
+    // The request must be one record and nothing more: a line end or a stray byte in it
+    // is a bad format.
+    const std::optional<ModuleRecord> record = ReadModuleRecord(request);
+    if (!record) {
         result.verdict = REPLY_BAD_FORMAT;
         return result;
     }
-    result.record = request;
-    result.type = request[1];
-    const std::size_t byteCount = ByteCount(request);
+    result.record = *record;
+    result.type = record->type;
+    const std::span<const std::uint8_t> bytes = result.record.Bytes();
 
     if (result.type == '0')
         return result;
-    // The address (S3, S7) or the count (S5) must be there before the checksum.
-    const bool wellFormed = result.type == '3'   ? byteCount >= kAddressBytes + 1
-                            : result.type == '7' ? byteCount == kAddressBytes + 1
-                                                 : byteCount >= 2 && byteCount <= 5;
+    // The address (S3, S7) or the count (S5, up to 4 bytes) must be there. A count record
+    // of one count byte was refused above: it is shorter than kShortestModuleRecord.
+    const bool wellFormed = result.type == '3'   ? bytes.size() >= kAddressBytes
+                            : result.type == '7' ? bytes.size() == kAddressBytes
+                                                 : bytes.size() >= 1 && bytes.size() <= 4;
     if (!wellFormed) {
         result.verdict = REPLY_BAD_FORMAT;
         return result;
@@ -86,15 +77,15 @@ ModuleBehaviour::Evaluation ModuleBehaviour::Evaluate(std::string_view request) 
 
     switch (result.type) {
     case '3': {
-        const std::uint64_t address = HexToInt(request.substr(4, 2 * kAddressBytes));
-        const std::uint64_t dataBytes = byteCount - kAddressBytes - 1;
+        const std::uint64_t address = BigEndianNumber(bytes.first(kAddressBytes));
+        const std::uint64_t dataBytes = bytes.size() - kAddressBytes;
         const std::uint64_t windowEnd = m_config.flashBase + m_config.flashSize;
         if (address < m_config.flashBase || address + dataBytes > windowEnd)
             result.verdict = REPLY_BAD_ADDRESS;
         break;
     }
     case '5':
-        if (HexToInt(request.substr(4, 2 * (byteCount - 1))) != m_dataSinceCount)
+        if (BigEndianNumber(bytes) != m_dataSinceCount)
             result.verdict = REPLY_BAD_COUNT;
         break;
     case '7':

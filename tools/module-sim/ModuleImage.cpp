@@ -1,6 +1,7 @@
 #include "module-sim/ModuleImage.h"
 
-#include "firmware/HexText.h"
+#include "module-sim/HexDigits.h"
+#include "module-sim/ModuleRecord.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,23 +58,19 @@ std::size_t ModuleImage::ByteCount() const {
     return count;
 }
 
-void ModuleImage::WriteDataRecord(std::string_view record) {
-    // 'S', '3', the byte count, 4 address bytes, the data, the checksum.
-    constexpr std::size_t kDataStart = 4 + 8;
-    const std::size_t dataEnd = record.size() - 2;
-    std::vector<std::uint8_t> data;
-    data.reserve((dataEnd - kDataStart) / 2);
-    for (std::size_t pos = kDataStart; pos < dataEnd; pos += 2)
-        data.push_back(static_cast<std::uint8_t>(HexDigitValue(record[pos]) * 16 +
-                                                 HexDigitValue(record[pos + 1])));
-    Write(static_cast<std::uint32_t>(HexToInt(record.substr(4, 8))), data);
+void ModuleImage::WriteDataRecord(const ModuleRecord& record) {
+    const std::span<const std::uint8_t> bytes = record.Bytes();
+    Write(static_cast<std::uint32_t>(BigEndianNumber(bytes.first(kAddressBytes))),
+          bytes.subspan(kAddressBytes));
 }
 
-ModuleImage ModuleImage::OfRecords(const UploadRecords& records) {
+ModuleImage ModuleImage::OfRecords(std::span<const std::string_view> records) {
     ModuleImage image;
-    for (const std::string_view record : records)
-        if (record.size() > 1 && record[1] == '3')
-            image.WriteDataRecord(record);
+    for (const std::string_view text : records) {
+        const std::optional<ModuleRecord> record = ReadModuleRecord(text);
+        if (record && record->type == '3' && record->size >= kAddressBytes)
+            image.WriteDataRecord(*record);
+    }
     return image;
 }
 
@@ -110,18 +107,17 @@ std::optional<ModuleImage> ModuleImage::FromText(std::string_view text) {
             return std::nullopt;
         std::uint32_t address = 0;
         for (std::size_t i = 0; i < 8; ++i) {
-            const std::uint8_t digit = HexDigitValue(line[i]);
-            if (digit == kNotHexDigit)
+            const std::optional<std::uint8_t> digit = HexDigit(line[i]);
+            if (!digit)
                 return std::nullopt;
-            address = address * 16 + digit;
+            address = address * 16 + *digit;
         }
         bytes.clear();
         for (std::size_t pos = 9; pos < line.size(); pos += 2) {
-            const std::uint8_t high = HexDigitValue(line[pos]);
-            const std::uint8_t low = HexDigitValue(line[pos + 1]);
-            if (high == kNotHexDigit || low == kNotHexDigit)
+            const std::optional<std::uint8_t> byte = HexByte(line[pos], line[pos + 1]);
+            if (!byte)
                 return std::nullopt;
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+            bytes.push_back(*byte);
         }
         if (bytes.empty() || std::uint64_t{address} + bytes.size() > 0x100000000)
             return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/UploadRecords.h"
+#include "module-sim/ModuleRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +24,13 @@ public:
     // Writes `bytes` from `address` on. Addresses beyond 0xFFFFFFFF are not the module's:
     // the caller keeps every write inside the 32-bit space.
     void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
-    // Writes the data of a data record (S3) that passed the record check.
-    void WriteDataRecord(std::string_view record);
+    // Writes the data of a data record (S3) that holds at least its 4-byte address.
+    void WriteDataRecord(const ModuleRecord& record);
     void Clear() { m_runs.clear(); }
 
-    // The image that a complete upload of `records` leaves: the data of every data record,
-    // in list order.
-    static ModuleImage OfRecords(const UploadRecords& records);
+    // The image that a complete upload of `records` leaves: the data of every data record
+    // (S3), in list order, read as the module reads records.
+    static ModuleImage OfRecords(std::span<const std::string_view> records);
 
     bool IsEmpty() const { return m_runs.empty(); }
     const Runs& GetRuns() const { return m_runs; }

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <pthread.h>
 #include <quelvar/Version.h>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -223,7 +225,9 @@ int PrintImage(const std::string& path) {
         std::fprintf(stderr, "quelvar-module-sim: %s is not a valid firmware file\n", path.c_str());
         return kExitFailure;
     }
-    const std::string image = ModuleImage::OfRecords(records).ToText();
+    const std::string image =
+        ModuleImage::OfRecords(std::span<const std::string_view>(records.begin(), records.end()))
+            .ToText();
     std::fwrite(image.data(), 1, image.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
