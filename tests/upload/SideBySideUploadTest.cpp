@@ -2,7 +2,7 @@
 // link, with its own port claims and descriptors, so neither sees the other's line.
 
 #include "FastSettings.h"
-#include "FileImage.h"
+#include "ObjcopyImage.h"
 #include "RecordingHost.h"
 #include "SRecordText.h"
 #include "TempDir.h"
@@ -63,7 +63,7 @@ TEST(SideBySideUploadTest, TwoSerialLinksOnTwoPortsLoadBothModulesAtOnce) {
     for (std::thread& run : runs)
         run.join();
 
-    const modulesim::ModuleImage expected = test::FileImage(text);
+    const modulesim::ModuleImage expected = test::ObjcopyImage(text);
     for (std::size_t i = 0; i < kLines; ++i) {
         SCOPED_TRACE("line " + std::to_string(i));
         EXPECT_EQ(hosts[i].LastResult(), 0) << hosts[i].PanelText();
