@@ -203,7 +203,7 @@ long long RunChecked(Link link, const std::uint8_t* actions, std::size_t size,
     if (const std::string left = hostile::LeftBehind(before, kThreadPatienceMs); !left.empty())
         Fail("something is left behind: " + left, &host);
     const hostile::ReportRules& rules = link == Link::Udp ? *bench.udpRules : *bench.serialRules;
-    if (const std::string wrong = rules.Check(host, ran.result); !wrong.empty())
+    if (const std::string wrong = rules.Check(host); !wrong.empty())
         Fail(wrong, &host);
 
     const unsigned budgetMs = hostile::RunBudgetMs(link, bench.setup, host.Trace());

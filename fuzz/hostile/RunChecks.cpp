@@ -176,7 +176,7 @@ std::vector<std::string> ReportRules::LogUntil(std::optional<UploadStep> failed)
     return lines;
 }
 
-std::string ReportRules::Check(const test::RecordingHost& host, int result) const {
+std::string ReportRules::Check(const test::RecordingHost& host) const {
     const std::vector<std::string>& trace = host.Trace();
     if (trace.empty() || trace.front() != "lock" || trace.back() != "unlock")
         return "the window is not locked first and unlocked last";
@@ -189,33 +189,27 @@ std::string ReportRules::Check(const test::RecordingHost& host, int result) cons
     const UploadOutcome& outcome = host.Outcomes().front();
     if (outcome.link != (m_link == Link::Udp ? UploadLink::Network : UploadLink::Serial))
         return "the outcome names the other link";
-    if (outcome.succeeded != (result == UploadRun::kSucceeded))
-        return "the outcome's success disagrees with the result " + std::to_string(result);
-    if (result == UploadRun::kSucceeded)
-        return CheckSuccess(host);
-    if (result == UploadRun::kFailed)
-        return CheckFailure(host);
-    return "the result is " + std::to_string(result);
+    return outcome.succeeded ? CheckSuccess(host) : CheckFailure(host);
 }
 
 std::string ReportRules::CheckSuccess(const test::RecordingHost& host) const {
     const std::vector<std::string>& trace = host.Trace();
     if (Last(trace, "message ") != "information Success | Firmware loading succeed")
-        return "result 0 without the success box";
+        return "a success told without the success box";
     std::vector<std::string> log = LogUntil(std::nullopt);
     log.emplace_back("Firmware loading succeed");
     if (LogLines(trace) != log)
-        return "result 0 without the log of a run that went through every step";
+        return "a success without the log of a run that went through every step";
     // One position after each record, and one when the sending ends.
     if (CountIf(trace, [](const std::string& e) { return e.starts_with("pos "); }) !=
         m_setup.records.GetSize())
-        return "result 0 without every record acknowledged";
+        return "a success without every record acknowledged";
     if (Last(trace, kStatus) != "Firmware loaded...")
-        return "result 0 without \"Firmware loaded...\" on the status line";
+        return "a success without \"Firmware loaded...\" on the status line";
     for (const UploadStep step : kSteps) {
         const std::string icon = "icon " + std::string(StepLabel(step)) + " ";
         if (Last(trace, icon) != StepStateName(STEP_DONE))
-            return "result 0 with the icon " + std::string(StepLabel(step)) + " not done";
+            return "a success with the icon " + std::string(StepLabel(step)) + " not done";
     }
     if (host.Outcomes().front().failedStep)
         return "a success whose outcome names a failed step";

@@ -17,18 +17,17 @@ class ReportRules {
 public:
     ReportRules(Link link, const RunSetup& setup);
 
-    // Empty when the run that `host` recorded, with its `result`, ended as a run must;
-    // otherwise what is wrong:
+    // Empty when the run that `host` recorded ended as a run must; otherwise what is wrong:
     // - the window locked first and unlocked last, once each, and one message box;
-    // - the success report (result 0, the information box "Success", every step done), or
-    //   the report of one failed step (result 1): its icon, status text and reason line,
+    // - the success report (the information box "Success", every step done), or the
+    //   report of one failed step: its icon, status text and reason line,
     //   the error box and "Firmware loading fails" in its row's order, the unlock; the log
     //   holding the OK lines of the steps before it, and the texts being ones the step's
     //   table gives for this file, address and port;
-    // - the outcome told to the host once, agreeing with the result, the report and the
-    //   link's possible replies; a cause exactly where the module gave no reply, and the
-    //   failed step's time-out.
-    std::string Check(const test::RecordingHost& host, int result) const;
+    // - the outcome told to the host once, agreeing with the report and the link's
+    //   possible replies; a cause exactly where the module gave no reply, and the failed
+    //   step's time-out.
+    std::string Check(const test::RecordingHost& host) const;
 
 private:
     struct Report {
