@@ -7,7 +7,7 @@
 
 namespace quelvar {
 
-// The local check step that both sequences share: reads the host's firmware path into
+// The local check step, the same on every link: reads the host's firmware path into
 // `text` and builds `records` from it. False once the step's failure has been reported.
 bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records);
 
