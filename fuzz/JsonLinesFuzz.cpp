@@ -2,14 +2,15 @@
 //
 // The input drives the JSON host through a run's host operations with texts taken from the
 // input: status texts, log lines, message boxes, step icons, progress and the result. Every
-// line written must be one valid JSON object (RFC 8259, checked here by a strict parser
-// written without the project's code, UTF-8 included), and every text must come back as it
-// was given: a valid UTF-8 sequence of the text as it is, every other byte as the character
-// of that value (its Latin-1 reading).
+// line written must be one valid JSON object (RFC 8259, UTF-8 included, read by nlohmann/json
+// through the tests' strict line reader, so not by the project's own code), and every text
+// must come back as it was given: a valid UTF-8 sequence of the text as it is, every other
+// byte as the character of that value (its Latin-1 reading).
 //
 // Input layout: a sequence of operations, each one byte choosing it and, for the ones with
 // texts, the texts that follow, each ending at a 0xFF byte or at the end of the input.
 
+#include "JsonLine.h"
 #include "cli/JsonHost.h"
 
 #include <cstddef>
@@ -97,154 +98,6 @@ std::string Expected(std::string_view bytes) {
     }
     return out;
 }
-
-// A strict parser of one JSON object per line: its string members decoded, the others
-// kept as their text.
-class JsonLine {
-public:
-    explicit JsonLine(std::string_view text) : m_text(text) {}
-
-    std::map<std::string, std::string> Object() {
-        std::map<std::string, std::string> members;
-        Space();
-        Expect('{');
-        Space();
-        if (Peek() != '}') {
-            while (true) {
-                Space();
-                std::string name = String();
-                Space();
-                Expect(':');
-                Space();
-                std::string value = Peek() == '"' ? String() : Value();
-                REQUIRE(members.emplace(std::move(name), std::move(value)).second);
-                Space();
-                if (Peek() != ',')
-                    break;
-                ++m_pos;
-            }
-        }
-        Expect('}');
-        Space();
-        REQUIRE(m_pos == m_text.size());
-        return members;
-    }
-
-private:
-    char Peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
-    void Expect(char c) {
-        REQUIRE(Peek() == c);
-        ++m_pos;
-    }
-    void Space() {
-        while (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n')
-            ++m_pos;
-    }
-
-    // Numbers and the literals; the writer puts no arrays or objects inside an event.
-    std::string Value() {
-        const std::size_t start = m_pos;
-        for (const char* literal : {"true", "false", "null"}) {
-            if (m_text.substr(m_pos).starts_with(literal)) {
-                m_pos += std::string_view(literal).size();
-                return std::string(m_text.substr(start, m_pos - start));
-            }
-        }
-        if (Peek() == '-')
-            ++m_pos;
-        REQUIRE(Peek() >= '0' && Peek() <= '9');
-        if (Peek() == '0')
-            ++m_pos;
-        else
-            while (Peek() >= '0' && Peek() <= '9')
-                ++m_pos;
-        REQUIRE(Peek() != '.' && Peek() != 'e' && Peek() != 'E'); // only integers are written
-        return std::string(m_text.substr(start, m_pos - start));
-    }
-
-    std::uint32_t Hex4() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = Peek();
-            ++m_pos;
-            int digit = -1;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            REQUIRE(digit >= 0);
-            value = value * 16 + static_cast<std::uint32_t>(digit);
-        }
-        return value;
-    }
-
-    std::string String() {
-        Expect('"');
-        std::string out;
-        while (true) {
-            REQUIRE(m_pos < m_text.size());
-            const auto c = static_cast<std::uint8_t>(m_text[m_pos]);
-            if (c == '"') {
-                ++m_pos;
-                return out;
-            }
-            REQUIRE(c >= 0x20);
-            if (c != '\\') {
-                const std::size_t length = Utf8Length(m_text.substr(m_pos));
-                REQUIRE(length > 0);
-                out.append(m_text.substr(m_pos, length));
-                m_pos += length;
-                continue;
-            }
-            ++m_pos;
-            const char escape = Peek();
-            ++m_pos;
-            switch (escape) {
-            case '"':
-            case '\\':
-            case '/':
-                out += escape;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                std::uint32_t code = Hex4();
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    Expect('\\');
-                    Expect('u');
-                    const std::uint32_t low = Hex4();
-                    REQUIRE(low >= 0xDC00 && low <= 0xDFFF);
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else {
-                    REQUIRE(code < 0xDC00 || code > 0xDFFF);
-                }
-                AppendUtf8(out, code);
-                break;
-            }
-            default:
-                REQUIRE(false);
-            }
-        }
-    }
-
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-};
 
 class Input {
 public:
@@ -353,18 +206,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view rest = written; !rest.empty();) {
         const std::size_t end = rest.find('\n');
         REQUIRE(end != std::string_view::npos); // every line ends
-        const std::map<std::string, std::string> object = JsonLine(rest.substr(0, end)).Object();
+        std::string error;
+        const std::optional<nlohmann::json> object =
+            test::ParseJsonObjectLine(rest.substr(0, end), error);
+        if (!object)
+            std::fprintf(stderr, "not a JSON object line: %s\n", error.c_str());
+        REQUIRE(object.has_value());
         rest.remove_prefix(end + 1);
-        const auto event = object.find("event");
-        REQUIRE(event != object.end());
-        REQUIRE(next < expected.size() && event->second == expected[next].event);
-        {
-            for (const auto& [member, text] : expected[next].texts) {
-                const auto found = object.find(member);
-                REQUIRE(found != object.end() && found->second == text);
-            }
-            ++next;
-        }
+        const auto textIs = [&](const char* member, const std::string& text) {
+            const auto found = object->find(member);
+            return found != object->end() && found->is_string() &&
+                   found->get_ref<const std::string&>() == text;
+        };
+        REQUIRE(next < expected.size() && textIs("event", expected[next].event));
+        for (const auto& [member, text] : expected[next].texts)
+            REQUIRE(textIs(member.c_str(), text));
+        ++next;
     }
     REQUIRE(next == expected.size());
     return 0;

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "firmware/LocalCheckFault.h"
+#include "firmware/LocalCheckOutcome.h"
 #include "firmware/UploadRecords.h"
 
 #include <string>
 
 namespace quelvar {
-
-enum class LocalCheckOutcome { Valid, CannotOpen, BadFormat };
-
-struct LocalCheckFault; // see LocalCheckFault.h
 
 // The local check of an upload: reads the file at `path` into `text` and builds the record
 // list from it. On BadFormat, `records` holds the entries accepted before the fault, and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/LocalCheck.h"
+#include "firmware/LocalCheckOutcome.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "upload/FirmwareCheckStep.h"
 
-#include "firmware/LocalCheckFault.h"
+#include "firmware/LocalCheck.h"
 #include "upload/FileCheckFailures.h"
 
 namespace quelvar {

@@ -314,7 +314,7 @@ std::vector<std::string> JsonEvents(const std::string& out) {
         const std::string line = out.substr(start, end - start);
         start = end + 1;
         std::string error;
-        const std::optional<test::JsonObject> object = test::ParseJsonObjectLine(line, error);
+        const std::optional<nlohmann::json> object = test::ParseJsonObjectLine(line, error);
         if (!object) {
             ADD_FAILURE() << "not JSON (" << error << "): " << line;
             events.push_back("(invalid)");
@@ -322,17 +322,15 @@ std::vector<std::string> JsonEvents(const std::string& out) {
         }
         const auto text = [&](const char* name) {
             const auto it = object->find(name);
-            const std::string* value =
-                it == object->end() ? nullptr : std::get_if<std::string>(&it->second);
-            EXPECT_NE(value, nullptr) << name << " in " << line;
-            return value ? *value : "";
+            const bool isText = it != object->end() && it->is_string();
+            EXPECT_TRUE(isText) << name << " in " << line;
+            return isText ? it->get<std::string>() : "";
         };
         const auto number = [&](const char* name) {
             const auto it = object->find(name);
-            const long long* value =
-                it == object->end() ? nullptr : std::get_if<long long>(&it->second);
-            EXPECT_NE(value, nullptr) << name << " in " << line;
-            return value ? std::to_string(*value) : "";
+            const bool isNumber = it != object->end() && it->is_number_integer();
+            EXPECT_TRUE(isNumber) << name << " in " << line;
+            return isNumber ? std::to_string(it->get<long long>()) : "";
         };
         const std::string event = text("event");
         std::string shown = event;

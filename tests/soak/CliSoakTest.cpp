@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace quelvar {
@@ -72,13 +71,13 @@ ConsoleEnd ReadConsoleLines(const std::string& out) {
     return end;
 }
 
-std::string Member(const test::JsonObject& object, const std::string& name) {
+std::string Member(const nlohmann::json& object, const std::string& name) {
     const auto it = object.find(name);
     if (it == object.end())
         return "(none)";
-    if (const auto* text = std::get_if<std::string>(&it->second))
-        return *text;
-    return std::to_string(std::get<long long>(it->second));
+    if (it->is_string())
+        return it->get<std::string>();
+    return std::to_string(it->get<long long>());
 }
 
 // As ReadConsoleLines, from the JSON lines; `error` tells what is not as the schema has it.
@@ -86,7 +85,7 @@ ConsoleEnd ReadJsonLines(const std::string& out, std::string& error) {
     ConsoleEnd end;
     for (const std::string& line : Lines(out)) {
         std::string parseError;
-        const std::optional<test::JsonObject> object = test::ParseJsonObjectLine(line, parseError);
+        const std::optional<nlohmann::json> object = test::ParseJsonObjectLine(line, parseError);
         if (!object) {
             error = "not a JSON object (";
             error.append(parseError);
