@@ -27,7 +27,10 @@ using test::Frame;
 using test::PtyRead;
 using test::PtyTestClient;
 
-constexpr auto kReplyWait = 1000ms;  // bytes that are due arrive well within this
+// How long a test waits at most for bytes or counts that are due: the wait ends as soon as
+// they have come, so the bound can be generous enough for a thread that waits its turn on
+// a loaded machine.
+constexpr auto kReplyWait = 5000ms;
 constexpr auto kSilenceWait = 150ms; // how long a test listens for bytes that must not come
 constexpr unsigned kHookIntervalMs = 10;
 constexpr unsigned kFlashDelayMs = 100;
@@ -77,6 +80,13 @@ protected:
             ADD_FAILURE() << "cannot open " << m_module->GetSlavePath();
             return {};
         }
+        std::string reply = SendOnOpenPort(record, eachByte);
+        m_client->Close();
+        return reply;
+    }
+
+    // The frame and its reply of Exchange, on the port the client has open.
+    std::string SendOnOpenPort(std::string_view record, bool eachByte = false) {
         if (eachByte)
             m_client->WriteEachByte(Frame(record));
         else
@@ -84,7 +94,6 @@ protected:
         std::string reply = m_client->Read(1, kReplyWait).bytes;
         if (reply == "\x15")
             reply += m_client->Read(1, kReplyWait).bytes;
-        m_client->Close();
         return reply;
     }
 
@@ -113,12 +122,18 @@ TEST_F(SerialModuleTest, HookRepeatsAtItsIntervalUntilAnsweredAndThenStops) {
 
 TEST_F(SerialModuleTest, HooksSentWhileThePortIsClosedAreDiscardedByTheNextOpen) {
     StartModule(Hooking());
-    ASSERT_TRUE(m_module->WaitForHooks(20, 20 * kReplyWait)); // nobody has the port open
+    ASSERT_TRUE(m_module->WaitForHooks(20, kReplyWait)); // nobody has the port open
+    const std::size_t beforeOpen = m_module->GetHookCount();
     ASSERT_TRUE(m_client->Open());
-    // Within two intervals, two or three hooks come after the open, never the twenty before.
-    const PtyRead read = m_client->Read(64, 2 * std::chrono::milliseconds(kHookIntervalMs));
-    EXPECT_LE(read.bytes.size(), 3u);
-    EXPECT_EQ(read.bytes, std::string(read.bytes.size(), '\x07'));
+    // Of the hooks counted from here, one may have gone out just before the open; the next
+    // one came after it.
+    ASSERT_TRUE(m_module->WaitForHooks(beforeOpen + 2, kReplyWait));
+    std::string bytes = m_client->Read(1, kReplyWait).bytes;
+    bytes += m_client->Read(64, 2 * std::chrono::milliseconds(kHookIntervalMs)).bytes;
+    // Only hooks sent since the open come, never the twenty before.
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), m_module->GetHookCount() - beforeOpen);
+    EXPECT_EQ(bytes, std::string(bytes.size(), '\x07'));
 }
 
 // The loader's answer to the hook can be lost (on a pty, its own output flush on close
@@ -244,12 +259,15 @@ TEST_P(SerialModuleUploadTest, TakesAWholeFileWithThePortReopenedForEveryFrame) 
     m_client->Close();
     ASSERT_TRUE(m_module->WaitForHookAnswer(kReplyWait));
 
-    Clock::time_point endSent;
-    for (std::size_t i = 0; i < records.GetSize(); ++i) {
-        endSent = Clock::now();
+    const std::size_t last = records.GetSize() - 1;
+    for (std::size_t i = 0; i < last; ++i)
         ASSERT_EQ(Exchange(records[i], eachByte), kAck) << i << ": " << records[i];
-    }
+    // The report is read on the open of the end record: a port reopened for it would have
+    // to be open again before the flash delay ends, which a loaded machine does not
+    // promise (a report that comes while the port is closed is tested on its own).
     ASSERT_TRUE(m_client->Open());
+    const Clock::time_point endSent = Clock::now();
+    ASSERT_EQ(SendOnOpenPort(records[last], eachByte), kAck) << last << ": " << records[last];
     EXPECT_EQ(m_client->Read(1, kReplyWait).bytes, kAck);
     EXPECT_GE(Clock::now() - endSent, 150ms);
     EXPECT_EQ(m_client->Read(1, kSilenceWait).bytes, "") << "one report only";
@@ -297,7 +315,7 @@ TEST_F(SerialModuleTest, ReplyDueWhileThePortIsClosedIsDiscardedByTheNextOpen) {
 enum class Watch {
     Hook,        // the client opens the port after Start and reads what comes
     Reply,       // the reply to the last of `requests` (the others are acknowledged)
-    FlashReport, // after a whole upload, the client reopens the port for the report
+    FlashReport, // after a whole upload, on the port opened for the end record
 };
 
 struct FaultCase {
@@ -329,13 +347,13 @@ TEST_P(SerialModuleFaultTest, PutsOnTheLineWhatTheFaultSays) {
         for (std::size_t i = 0; i + 1 < c.requests.size(); ++i)
             ASSERT_EQ(Exchange(c.requests[i]), kAck) << c.requests[i];
         sent = Clock::now();
-        if (c.watch == Watch::FlashReport) {
-            ASSERT_EQ(Exchange(c.requests.back()), kAck);
-        }
     }
     ASSERT_TRUE(m_client->Open());
     if (c.watch == Watch::Reply)
         m_client->Write(Frame(c.requests.back()));
+    if (c.watch == Watch::FlashReport) { // the port stays open for the report, as in the upload
+        ASSERT_EQ(SendOnOpenPort(c.requests.back()), kAck);
+    }
 
     if (!c.bytes && !c.hangUp) {
         EXPECT_EQ(m_client->Read(1, c.notBefore + kSilenceWait).bytes, "");
@@ -535,6 +553,8 @@ TEST_F(SerialModuleTest, ResetHooksAgainOnTheSameLineAndDropsWhatWasDue) {
     EXPECT_EQ(m_client->Read(2, kReplyWait).bytes, kHook + kHook);
     m_client->Write(kAck);
     ASSERT_TRUE(m_module->WaitForHookAnswer(kReplyWait));
+    m_client->Close();
+    ASSERT_TRUE(m_client->Open()); // discards a hook that crossed the answer
     EXPECT_FALSE(m_module->WaitForFlashReports(1, 1500ms)) << "the report due was dropped";
     EXPECT_EQ(m_client->Read(1, kSilenceWait).bytes, "");
     m_client->Close();

@@ -12,8 +12,31 @@
 
 namespace quelvar::test {
 
+PtyTestClient::PtyTestClient(std::string path) : m_path(std::move(path)) {
+    struct stat status {};
+    if (::stat(m_path.c_str(), &status) == 0)
+        m_line = LineOf(status);
+}
+
 bool PtyTestClient::Open() {
-    m_fd = UniqueFd(::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    // Looked at before the open, so that another test's line is not even opened, and
+    // again through the descriptor, for a line made between the two.
+    struct stat status {};
+    if (m_line && ::stat(m_path.c_str(), &status) == 0 && LineOf(status) != *m_line) {
+        m_fd.Reset();
+        errno = ENOENT;
+        return false;
+    }
+    UniqueFd opened(::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (opened.IsValid() && ::fstat(opened.Get(), &status) == 0) {
+        if (!m_line)
+            m_line = LineOf(status);
+        if (LineOf(status) != *m_line) {
+            opened.Reset();
+            errno = ENOENT;
+        }
+    }
+    m_fd = std::move(opened);
     if (!m_fd.IsValid())
         return false;
     termios settings{};
