@@ -1,14 +1,13 @@
-// A serial device through termios, ioctl, flock and poll directly. libserialport, linked
-// to list the ports, does not do the I/O: its open, read, write, drain and close give none
-// of what the loader needs here:
-// - the port for this process alone: flock and TIOCEXCL at open, TIOCNXCL before close
-//   (on a pseudo-terminal the flag outlives the close and locks out the next opener);
-// - input discarded at open, never output: that may still hold the last bytes of the
+// A serial device through termios, ioctl, flock and poll directly. libserialport is linked
+// only to list the ports: its open and close neither claim the port for this process
+// (flock and TIOCEXCL) nor give the claim up (TIOCNXCL, without which a pseudo-terminal
+// keeps the flag after the close and locks out the next opener), and its drain is an
+// unbounded tcdrain. Besides, here:
+// - an open discards input, never output, which may still hold the last bytes of the
 //   previous open, such as the answer to the hook;
-// - at close, output discarded only when it is stuck (TIOCOUTQ), so that a close neither
-//   takes back the last byte nor waits on flow control;
-// - every wait bounded by its deadline with poll, a hang-up ending a read at once, and a
-//   drain that watches the output queue instead of an unbounded tcdrain.
+// - a close discards output only when it is stuck (TIOCOUTQ), so that it neither takes
+//   back the last byte written nor waits on flow control;
+// - every wait is bounded by its deadline with poll, and a hang-up ends a read at once.
 
 #include "seriallink/TtyDevice.h"
 
