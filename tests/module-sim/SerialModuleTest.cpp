@@ -130,9 +130,10 @@ TEST_F(SerialModuleTest, HooksSentWhileThePortIsClosedAreDiscardedByTheNextOpen)
     ASSERT_TRUE(m_module->WaitForHooks(beforeOpen + 2, kReplyWait));
     std::string bytes = m_client->Read(1, kReplyWait).bytes;
     bytes += m_client->Read(64, 2 * std::chrono::milliseconds(kHookIntervalMs)).bytes;
-    // Only hooks sent since the open come, never the twenty before.
+    // Only hooks sent since the open come, never the twenty before. The module counts a
+    // hook just after writing it, so the last one read may not be counted yet.
     EXPECT_FALSE(bytes.empty());
-    EXPECT_LE(bytes.size(), m_module->GetHookCount() - beforeOpen);
+    EXPECT_LE(bytes.size(), m_module->GetHookCount() - beforeOpen + 1);
     EXPECT_EQ(bytes, std::string(bytes.size(), '\x07'));
 }
 
