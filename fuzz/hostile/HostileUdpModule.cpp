@@ -1,6 +1,6 @@
 #include "hostile/HostileUdpModule.h"
 
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "firmware/LocalCheckFault.h"
 
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 
 
 namespace quelvar {

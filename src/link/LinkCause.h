@@ -26,7 +26,7 @@ const char* CauseKindName(CauseKind kind);
 // Kept where a failure happens and carried with the reply up to the run's outcome.
 struct LinkCause {
     CauseKind kind = CauseKind::None;
-    int error = 0;             // the system's errno; 0 when there is none (a time-out)
+    int error = 0;             // the system's error number; 0 when there is none (a time-out)
     std::string call = {};     // the system call that failed: "bind", "connect", "read", ...
     std::string device = {};   // serial: the device the COM name stood for; empty when none
     std::string holder = {};   // PortInUse: the program that holds it, in words; empty if unknown
@@ -34,7 +34,7 @@ struct LinkCause {
     std::optional<unsigned char> byte = {}; // Unexpected: what came instead
 };
 
-// The cause of a failed system call, by its errno.
+// The cause of a failed system call, by the system's error number (see SystemError.h).
 LinkCause SystemCause(int error, std::string call);
 
 inline LinkCause TimedOutCause(std::string call) {

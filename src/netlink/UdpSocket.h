@@ -1,12 +1,11 @@
 #pragma once
 
 #include "link/LinkCause.h"
+#include "netlink/DatagramSocket.h"
 #include "netlink/ReplyDecoding.h"
-#include "posix/Deadline.h"
-#include "posix/UniqueFd.h"
+#include "platform/Deadline.h"
 
 #include <cstdint>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +21,7 @@ public:
     CUdpSocket(const CUdpSocket&) = delete;
     CUdpSocket& operator=(const CUdpSocket&) = delete;
 
-    // Binds localPort (without SO_REUSEADDR: a port that another socket holds fails, after
-    // a grace of some milliseconds in which a socket closed just before lets it go),
+    // Binds localPort (without address reuse: a port that another socket holds fails),
     // connects to address:remotePort and starts the time-out. False when any step fails,
     // also for 0.0.0.0 and for any text but an address written "%d.%d.%d.%d" (BadAddress).
     bool Open(std::uint16_t localPort, const std::string& address, std::uint16_t remotePort,
@@ -37,17 +35,14 @@ public:
     // "port unreachable" among them) or for a datagram longer than the buffer.
     std::optional<std::size_t> Receive(ReplyBuffer& buffer);
 
-    void Close() { m_socket.Reset(); }
+    void Close() { m_socket.Close(); }
 
-    // Why the last Open, SendText or Receive failed: the errno and the call, or the time-out.
+    // Why the last Open, SendText or Receive failed: the system's error and the call, or
+    // the time-out.
     const LinkCause& Failure() const { return m_failure; }
 
 private:
-    bool FromModule(const sockaddr_in& sender) const;
-    bool Failed(LinkCause cause);
-
-    UniqueFd m_socket;
-    sockaddr_in m_module{};
+    DatagramSocket m_socket;
     std::optional<Deadline> m_deadline;
     LinkCause m_failure;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/Deadline.h"
+#include "platform/Deadline.h"
 #include "posix/UniqueFd.h"
 
 #include <cstddef>

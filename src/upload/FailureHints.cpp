@@ -1,6 +1,6 @@
 #include "upload/FailureHints.h"
 
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 #include "seriallink/ComPortNames.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "PtyTestClient.h"
 
-#include "posix/Deadline.h"
+#include "platform/Deadline.h"
 
 #include <algorithm>
 #include <cerrno>

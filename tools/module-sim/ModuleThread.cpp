@@ -1,6 +1,6 @@
 #include "module-sim/ModuleThread.h"
 
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdint>

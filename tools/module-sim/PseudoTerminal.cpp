@@ -1,6 +1,6 @@
 #include "module-sim/PseudoTerminal.h"
 
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 #include "seriallink/UucpLock.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "module-sim/ModuleThread.h"
 #include "module-sim/OutgoingQueue.h"
 #include "module-sim/PseudoTerminal.h"
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 #include "posix/UniqueFd.h"
 
 #include <cerrno>

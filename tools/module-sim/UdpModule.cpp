@@ -4,7 +4,7 @@
 #include "module-sim/ModuleSession.h"
 #include "module-sim/ModuleThread.h"
 #include "module-sim/OutgoingQueue.h"
-#include "posix/ErrorText.h"
+#include "platform/SystemError.h"
 #include "posix/UniqueFd.h"
 
 #include <arpa/inet.h>
