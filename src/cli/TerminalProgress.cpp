@@ -1,11 +1,10 @@
 #include "cli/TerminalProgress.h"
 
+#include "cli/Console.h"
 #include "upload/ProgressEstimate.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace quelvar::cli {
 
@@ -118,9 +117,9 @@ void TerminalProgress::DrawLocked() {
     std::string line = BarLineLocked(Clock::now());
     // A line longer than the terminal would wrap, and the carriage return would no longer
     // bring the cursor back to its start.
-    winsize size{};
-    if (::ioctl(::fileno(m_terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
-        line.resize(std::min<std::size_t>(line.size(), size.ws_col - 1u));
+    const int columns = ConsoleColumns(m_terminal);
+    if (columns > 1)
+        line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(columns) - 1));
     std::fputs(("\r" + line + "\033[K").c_str(), m_terminal);
     std::fflush(m_terminal);
     m_drawn = true;

@@ -1,5 +1,6 @@
 #include "cli/UploadCommand.h"
 
+#include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "cli/ExitCode.h"
 #include "cli/JsonHost.h"
@@ -8,9 +9,7 @@
 #include "upload/LinkChoice.h"
 #include "upload/UploadSequence.h"
 
-#include <csignal>
 #include <memory>
-#include <unistd.h>
 
 namespace quelvar::cli {
 
@@ -125,9 +124,7 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
 }
 
 int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err) {
-    // A reader that goes away (a closed pipe) must not stop the upload half way.
-    std::signal(SIGPIPE, SIG_IGN);
-
+    OutliveClosedReaders();
     UploadTarget target{options.path, options.address, 0};
     if (options.link == UploadLink::Serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
@@ -149,7 +146,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
         host.Result(outcome);
     } else {
         std::unique_ptr<TerminalProgress> progress;
-        if (::isatty(::fileno(err)) == 1)
+        if (IsConsole(err))
             progress = std::make_unique<TerminalProgress>(err);
         ConsoleHost host(target, out, progress.get());
         outcome = RunUpload(host, options, serialSettings);

@@ -1,6 +1,7 @@
 // quelvar-cli: the console front end, for automation and production lines.
 
 #include "cli/CheckCommand.h"
+#include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PortsCommand.h"
 #include "cli/UploadCommand.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <quelvar/Version.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +36,13 @@ int Run(int argc, char** argv) {
     UploadOptions upload;
     CLI::App* uploadCommand = AddUploadCommand(app, upload);
 
+    // CLI11 reads C strings: the UTF-8 texts, kept alive for the whole run.
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::Success& e) {
         return app.exit(e); // --help, --version
     } catch (const CLI::ParseError& e) {
@@ -55,5 +62,6 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quelvar::cli::PrepareConsole();
     return Run(argc, argv);
 }

@@ -1,15 +1,13 @@
 #include "firmware/FirmwareFile.h"
 
 #include "firmware/HugePages.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quelvar {
 
@@ -28,24 +26,8 @@ bool Fail(int& error, int code) {
 } // namespace
 
 bool FirmwareFileReader::Open(const std::string& path, int& error) {
-    // Non-blocking, so that a FIFO picked by mistake opens at once (and reads as empty)
-    // instead of waiting for a writer; regular files ignore the flag.
-    m_file.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!m_file.IsValid())
-        return Fail(error, errno);
-
-    struct stat status {};
-    if (::fstat(m_file.Get(), &status) != 0) {
-        error = errno;
-        m_file.Reset();
+    if (!m_file.Open(path, m_length, error))
         return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        m_file.Reset();
-        return Fail(error, EISDIR);
-    }
-    // Only a regular file has a length; anything else reads as empty, like a file of 0 bytes.
-    m_length = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
     m_left = m_length;
     m_roomReserved = false;
     return true;
@@ -53,17 +35,17 @@ bool FirmwareFileReader::Open(const std::string& path, int& error) {
 
 bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
     error = 0;
-    if (!m_file.IsValid())
+    if (!m_file.IsOpen())
         return false;
     if (!m_roomReserved) {
         try {
             text.reserve(text.size() + m_left);
         } catch (const std::bad_alloc&) {
-            m_file.Reset();
-            return Fail(error, ENOMEM);
+            m_file.Close();
+            return Fail(error, SystemErrors::kOutOfMemory);
         } catch (const std::length_error&) {
-            m_file.Reset();
-            return Fail(error, EFBIG);
+            m_file.Close();
+            return Fail(error, SystemErrors::kFileTooLarge);
         }
         PreferHugePages(text.data() + text.size(), m_left);
         m_roomReserved = true;
@@ -76,13 +58,10 @@ bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
     std::size_t got = 0;
     bool fileEnded = false;
     while (got < piece) {
-        const ssize_t n = ::read(m_file.Get(), text.data() + start + got, piece - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = m_file.Read(text.data() + start + got, piece - got, error);
         if (n < 0) {
-            error = errno;
             text.resize(start + got);
-            m_file.Reset();
+            m_file.Close();
             return false;
         }
         if (n == 0) {
@@ -100,7 +79,7 @@ bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
         fileEnded = true;
     }
     if (fileEnded || m_left == 0) {
-        m_file.Reset();
+        m_file.Close();
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/UniqueFd.h"
+#include "firmware/ReadOnlyFile.h"
 
 #include <cstddef>
 #include <string>
@@ -10,16 +10,17 @@ namespace quelvar {
 // Reads the whole file at `path` into `text`, byte for byte, up to its first NUL byte.
 // Neither name nor extension matters. False, with `text` unchanged, when the file cannot
 // be opened, names a folder, cannot be read, or is too large to hold in memory; `error`,
-// when given, then receives why: the errno of the open or the read, EISDIR for a folder,
-// ENOMEM or EFBIG for a file too large to hold. It is left alone on success.
+// when given, then receives why: the system's error of the open or the read, or one of
+// SystemErrors' kIsFolder for a folder, kOutOfMemory or kFileTooLarge for a file too large
+// to hold. It is left alone on success.
 bool ReadFirmwareFile(const std::string& path, std::string& text, int* error = nullptr);
 
 // A firmware file read piece by piece, so that its reader can stop once the rest of the
 // file cannot matter any more. What it reads is what ReadFirmwareFile reads.
 class FirmwareFileReader {
 public:
-    // False, with the errno in `error`, when the file cannot be opened or names a folder
-    // (EISDIR).
+    // False, with the system's error in `error`, when the file cannot be opened or names a
+    // folder (SystemErrors::kIsFolder).
     bool Open(const std::string& path, int& error);
 
     // The file's length when it was opened: the text is never longer.
@@ -29,11 +30,12 @@ public:
     // `text` for the whole file, so that `text` never moves in memory while it grows. True
     // while more may follow; false once nothing more will come: the text is whole (the end
     // of the file, or its first NUL byte, was reached; `error` is 0), or reading failed
-    // (`error` holds the errno; ENOMEM or EFBIG for a file too large to hold).
+    // (`error` holds the system's error; kOutOfMemory or kFileTooLarge for a file too large
+    // to hold).
     bool ReadMore(std::string& text, int& error);
 
 private:
-    UniqueFd m_file;
+    ReadOnlyFile m_file;
     std::size_t m_length = 0;
     std::size_t m_left = 0; // bytes of the file not read yet
     bool m_roomReserved = false;

@@ -2,22 +2,13 @@
 
 #include "platform/SystemError.h"
 #include "seriallink/ComPortNames.h"
+#include "upload/PlatformAdvice.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 namespace quelvar {
 
 namespace {
-
-// The program the user runs, for a command that gives it a capability.
-std::string ThisProgram() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "quelvar";
-}
 
 std::string Milliseconds(unsigned ms) {
     return std::to_string(ms) + " ms";
@@ -41,8 +32,7 @@ std::string PortOpenHint(const UploadOutcome& outcome, const HintAdvice& advice)
     std::string hint = name + " (" + cause.device + ") cannot be opened: " + reason;
     switch (cause.kind) {
     case CauseKind::NoPermission:
-        hint += "; opening a serial port needs read and write access to it: add the user to "
-                "the dialout group (sudo usermod -aG dialout $USER, then log in again)";
+        hint += "; " + SerialAccessAdvice();
         break;
     case CauseKind::PortInUse:
         if (!cause.lockFile.empty())
@@ -53,7 +43,7 @@ std::string PortOpenHint(const UploadOutcome& outcome, const HintAdvice& advice)
             hint +=
                 "; another program holds the port: " + cause.holder + ": close it and try again";
         else
-            hint += "; another program holds the port: close it and try again";
+            hint += "; " + HeldPortAdvice();
         break;
     case CauseKind::NoDevice:
         hint += "; the device is not there: is it plugged in? (" + advice.findPortDevice + ")";
@@ -100,10 +90,8 @@ std::string NetworkHint(const UploadOutcome& outcome) {
     switch (cause.kind) {
     case CauseKind::NoPermission:
         if (cause.call == "bind")
-            return "binding " + localPort + " is not permitted (" + ErrorText(cause.error) +
-                   "): a privileged port needs root or the cap_net_bind_service capability: "
-                   "sudo setcap cap_net_bind_service=+ep " +
-                   ThisProgram() + " (see the manual page quelvar-cli(1) or quelvar(1))";
+            return "binding " + localPort + " is not permitted (" + ErrorText(cause.error) + ")" +
+                   BindRefusedAdvice();
         return "the system refused the " + cause.call + " to " + outcome.address + " (" +
                ErrorText(cause.error) + "): is a firewall in the way?";
     case CauseKind::PortInUse:
