@@ -9,7 +9,7 @@ namespace quelvar {
 
 namespace {
 
-constexpr LinkStepTexts kNetworkTexts = {"Test Link...", "Link test -> OK",
+constexpr LinkStepTexts kNetworkTexts = {"Test Link...", "Link test -> OK", "Link test",
                                          "Flash firmware and restart..."};
 
 // Columns of every row: reply, record type, status text, reason line, box text, caption,
