@@ -2,6 +2,7 @@
 
 #include "netlink/DottedAddress.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -100,18 +101,23 @@ bool CUdpSocket::FromModule(const sockaddr_in& sender) const {
            sender.sin_addr.s_addr == m_module.sin_addr.s_addr;
 }
 
-std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
+std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer, const CancelRequest* cancel) {
     buffer.fill(0);
     while (true) {
         // Once the deadline has passed, a reply already waiting is still taken.
+        const int remainingMs = m_deadline ? m_deadline->RemainingMs() : 0;
+        // With a cancellation request to watch, the wait goes in slices.
+        const int waitMs = cancel ? std::min(remainingMs, kCancelCheckIntervalMs) : remainingMs;
         pollfd ready{m_socket.Get(), POLLIN, 0};
-        const int polled = ::poll(&ready, 1, m_deadline ? m_deadline->RemainingMs() : 0);
+        const int polled = ::poll(&ready, 1, waitMs);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled < 0) {
             Failed(SystemCause(errno, "poll"));
             return std::nullopt;
         }
+        if (polled == 0 && cancel != nullptr && waitMs < remainingMs && !cancel->Requested())
+            continue;
         if (polled == 0) {
             Failed(TimedOutCause("receive"));
             return std::nullopt;

@@ -10,7 +10,7 @@ std::unique_ptr<ModuleLink> MakeModuleLink(UploadLink kind, const NetworkSetting
                                            const CancelRequest* cancel) {
     if (kind == UploadLink::Serial)
         return std::make_unique<SerialLink>(serial, cancel);
-    return std::make_unique<NetworkLink>(network);
+    return std::make_unique<NetworkLink>(network, cancel);
 }
 
 } // namespace quelvar
