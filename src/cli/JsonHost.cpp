@@ -1,5 +1,7 @@
 #include "cli/JsonHost.h"
 
+#include "cli/CancelNotice.h"
+#include "cli/ExitCode.h"
 #include "cli/JsonText.h"
 
 #include <string_view>
@@ -29,9 +31,14 @@ std::string ProgressValueObject(const char* op, std::size_t value) {
 } // namespace
 
 void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
-    const bool succeeded = outcome && outcome->succeeded;
     std::string object = R"({"event":"result","code":)";
-    object += succeeded ? "0" : "1";
+    object += std::to_string(UploadExitCode(outcome));
+    if (outcome && outcome->cancelledStep) {
+        object += R"(,"step":)";
+        AppendJsonString(object, StepLabel(*outcome->cancelledStep));
+        object += R"(,"cancelled":)";
+        AppendJsonString(object, CancelledModuleState(*outcome));
+    }
     if (outcome && outcome->failedStep) {
         object += R"(,"step":)";
         AppendJsonString(object, StepLabel(*outcome->failedStep));

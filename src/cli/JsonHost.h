@@ -18,7 +18,9 @@ public:
     JsonHost(UploadTarget target, std::FILE* out)
         : ConsoleHostBase(std::move(target)), m_out(out) {}
 
-    // The run's result, the last line: its code, and after a failure what failed and why.
+    // The run's result, the last line: its code (the exit code), after a failure what failed
+    // and why, and after a cancellation the step it stopped at and what that left the module
+    // doing.
     void Result(const std::optional<UploadOutcome>& outcome);
 
     void LockWindow() override;

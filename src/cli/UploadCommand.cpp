@@ -1,8 +1,10 @@
 #include "cli/UploadCommand.h"
 
+#include "cli/CancelNotice.h"
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "cli/ExitCode.h"
+#include "cli/InterruptHandler.h"
 #include "cli/JsonHost.h"
 #include "seriallink/ComPortNames.h"
 #include "upload/FailureHints.h"
@@ -15,17 +17,26 @@ namespace quelvar::cli {
 
 namespace {
 
-// The run's outcome, as it reported it to `host`.
+// The run's outcome, as it reported it to `host`. Ctrl-C during the run cancels it.
 std::optional<UploadOutcome> RunUpload(ConsoleHostBase& host, const UploadOptions& options,
                                        const SerialSettings& serial) {
-    const std::unique_ptr<ModuleLink> link = MakeModuleLink(options.link, options.network, serial);
-    UploadProc(host, host.Logger(), *link);
+    CancelRequest cancel;
+    const InterruptHandler interrupts(cancel);
+    const std::unique_ptr<ModuleLink> link =
+        MakeModuleLink(options.link, options.network, serial, &cancel);
+    UploadProc(host, host.Logger(), *link, &cancel);
     return host.Outcome();
 }
 
+// The line after the run's own texts: what lies behind a failure, or what a cancellation
+// left the module doing.
 std::string HintFor(const std::optional<UploadOutcome>& outcome) {
     static const HintAdvice advice{"see quelvar-cli ports, or give the device with --device"};
-    return outcome ? FailureHint(*outcome, advice) : std::string();
+    if (!outcome)
+        return {};
+    if (outcome->cancelledStep)
+        return CancelNotice(*outcome);
+    return FailureHint(*outcome, advice);
 }
 
 } // namespace
@@ -41,7 +52,10 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
         "number\n"
         "when given (the device stands in for that COM port, as QUELVAR_COM<n> would make "
         "it).\n"
-        "Exit code: 0 the upload succeeded, 1 it failed, 2 the command line is wrong.");
+        "Exit code: 0 the upload succeeded, 1 it failed, 2 the command line is wrong, 130 "
+        "it was\n"
+        "cancelled (Ctrl-C or SIGTERM: the run stops before its next exchange with the "
+        "module).");
 
     CLI::Option* ip =
         upload
@@ -155,7 +169,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
 
     if (!hint.empty())
         std::fprintf(err, "quelvar-cli: %s\n", hint.c_str());
-    return outcome && outcome->succeeded ? kExitSuccess : kExitFailure;
+    return UploadExitCode(outcome);
 }
 
 } // namespace quelvar::cli

@@ -28,6 +28,7 @@ using LinkResult = std::optional<LinkFailure>;
 struct LinkStepTexts {
     const char* findStatus;  // the status line while the module is looked for
     const char* findOk;      // the log line once it has been found
+    const char* findName;    // the step's name where the log names it: "Link test"
     const char* flashStatus; // the status line while the module flashes
 };
 

@@ -2,18 +2,24 @@
 
 namespace quelvar {
 
-LinkResult SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records) {
+SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records,
+                        const CancelRequest* cancel) {
+    SendingEnd end;
     link.BeginSending(host);
     host.SetProgressRange(records.GetSize());
     for (std::size_t i = 0; i < records.GetSize(); ++i) {
-        if (LinkResult failed = link.SendRecord(i + 1, records[i])) {
-            host.SetProgressPos(0);
-            return failed;
+        if (CancelRequested(cancel)) {
+            end.cancelled = true;
+            break;
         }
+        end.lastRecordSent = i + 1 == records.GetSize();
+        end.failed = link.SendRecord(i + 1, records[i]);
+        if (end.failed)
+            break;
         host.SetProgressPos(link.ProgressAfter(i));
     }
     host.SetProgressPos(0);
-    return std::nullopt;
+    return end;
 }
 
 } // namespace quelvar

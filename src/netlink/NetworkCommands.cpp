@@ -11,8 +11,8 @@ namespace {
 // One turn with the module: fresh socket, the request if there is one, one reply. The
 // socket is closed on every path when it goes out of scope.
 ModuleReply Exchange(const NetworkSettings& settings, const std::string& address,
-                     unsigned timeoutMs, std::optional<std::string_view> request,
-                     LinkCause* cause) {
+                     unsigned timeoutMs, std::optional<std::string_view> request, LinkCause* cause,
+                     const CancelRequest* cancel) {
     CUdpSocket socket;
     const bool sent = socket.Open(settings.localPort, address, settings.remotePort, timeoutMs) &&
                       (!request || socket.SendText(*request));
@@ -20,7 +20,7 @@ ModuleReply Exchange(const NetworkSettings& settings, const std::string& address
     if (!sent)
         return REPLY_SOCKET_ERROR;
     ReplyBuffer reply;
-    const bool received = socket.Receive(reply).has_value();
+    const bool received = socket.Receive(reply, cancel).has_value();
     SetCause(cause, socket.Failure());
     if (!received)
         return REPLY_NONE;
@@ -29,19 +29,20 @@ ModuleReply Exchange(const NetworkSettings& settings, const std::string& address
 
 } // namespace
 
-ModuleReply TestLink(const NetworkSettings& settings, const std::string& address,
-                     LinkCause* cause) {
-    return Exchange(settings, address, settings.linkTestTimeoutMs, "TEST", cause);
+ModuleReply TestLink(const NetworkSettings& settings, const std::string& address, LinkCause* cause,
+                     const CancelRequest* cancel) {
+    return Exchange(settings, address, settings.linkTestTimeoutMs, "TEST", cause, cancel);
 }
 
 ModuleReply SendRecord(std::string_view record, const std::string& address,
-                       const NetworkSettings& settings, unsigned timeoutMs, LinkCause* cause) {
-    return Exchange(settings, address, timeoutMs, record, cause);
+                       const NetworkSettings& settings, unsigned timeoutMs, LinkCause* cause,
+                       const CancelRequest* cancel) {
+    return Exchange(settings, address, timeoutMs, record, cause, cancel);
 }
 
 ModuleReply WaitFlashResult(const std::string& address, const NetworkSettings& settings,
-                            unsigned timeoutMs, LinkCause* cause) {
-    return Exchange(settings, address, timeoutMs, std::nullopt, cause);
+                            unsigned timeoutMs, LinkCause* cause, const CancelRequest* cancel) {
+    return Exchange(settings, address, timeoutMs, std::nullopt, cause, cancel);
 }
 
 } // namespace quelvar

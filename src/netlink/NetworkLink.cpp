@@ -9,7 +9,7 @@ namespace quelvar {
 
 namespace {
 
-constexpr LinkStepTexts kNetworkTexts = {"Test Link...", "Link test -> OK",
+constexpr LinkStepTexts kNetworkTexts = {"Test Link...", "Link test -> OK", "Link test",
                                          "Flash firmware and restart..."};
 
 // Columns of every row: reply, record type, status text, reason line, box text, caption,
@@ -84,7 +84,8 @@ StepFailure NetworkFlashingFailure(ModuleReply reply) {
     return ComposeFailure(FindFailureRow(kFlashing, reply), {});
 }
 
-NetworkLink::NetworkLink(const NetworkSettings& settings) : m_settings(settings) {
+NetworkLink::NetworkLink(const NetworkSettings& settings, const CancelRequest* cancel)
+    : m_settings(settings), m_cancel(cancel) {
     m_facts.link = UploadLink::Network;
     m_facts.localPort = settings.localPort;
     m_facts.remotePort = settings.remotePort;
@@ -102,7 +103,7 @@ LinkResult NetworkLink::FindModule(ILinkHost& host) {
         return LinkFailure{BroadcastFailure(m_address), std::nullopt, {}};
     m_facts.timeoutMs = m_settings.linkTestTimeoutMs;
     LinkCause cause;
-    const ModuleReply reply = TestLink(m_settings, m_address, &cause);
+    const ModuleReply reply = TestLink(m_settings, m_address, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{LinkTestFailure(reply, m_address), reply, std::move(cause)};
@@ -111,8 +112,8 @@ LinkResult NetworkLink::FindModule(ILinkHost& host) {
 LinkResult NetworkLink::Erase(ILinkHost& /*host*/, std::string_view header) {
     m_facts.timeoutMs = m_settings.eraseTimeoutMs;
     LinkCause cause;
-    const ModuleReply reply =
-        quelvar::SendRecord(header, m_address, m_settings, m_settings.eraseTimeoutMs, &cause);
+    const ModuleReply reply = quelvar::SendRecord(header, m_address, m_settings,
+                                                  m_settings.eraseTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{NetworkEraseFailure(reply, header), reply, std::move(cause)};
@@ -124,8 +125,8 @@ void NetworkLink::BeginSending(ILinkHost& /*host*/) {
 
 LinkResult NetworkLink::SendRecord(std::size_t number, std::string_view record) {
     LinkCause cause;
-    const ModuleReply reply =
-        quelvar::SendRecord(record, m_address, m_settings, m_settings.recordTimeoutMs, &cause);
+    const ModuleReply reply = quelvar::SendRecord(record, m_address, m_settings,
+                                                  m_settings.recordTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{NetworkSendingFailure(reply, number, record), reply, std::move(cause)};
@@ -139,8 +140,8 @@ std::size_t NetworkLink::ProgressAfter(std::size_t index) const {
 LinkResult NetworkLink::WaitFlashResult(ILinkHost& /*host*/) {
     m_facts.timeoutMs = m_settings.flashTimeoutMs;
     LinkCause cause;
-    const ModuleReply reply =
-        quelvar::WaitFlashResult(m_address, m_settings, m_settings.flashTimeoutMs, &cause);
+    const ModuleReply reply = quelvar::WaitFlashResult(m_address, m_settings,
+                                                       m_settings.flashTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{NetworkFlashingFailure(reply), reply, std::move(cause)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/ModuleLink.h"
 #include "link/SharedFailureRows.h"
 #include "netlink/NetworkSettings.h"
@@ -12,10 +13,12 @@ namespace quelvar {
 
 // The module over the network, at the address the host gives when the link step starts.
 // Every exchange has a socket of its own (see NetworkCommands.h): nothing is held between
-// exchanges, so there is nothing to release.
+// exchanges, so there is nothing to release. A request on `cancel` ends a wait for the
+// module early, as no reply.
 class NetworkLink final : public ModuleLink {
 public:
-    explicit NetworkLink(const NetworkSettings& settings = NetworkSettings());
+    explicit NetworkLink(const NetworkSettings& settings = NetworkSettings(),
+                         const CancelRequest* cancel = nullptr);
 
     const LinkStepTexts& StepTexts() const override;
     LinkResult FindModule(ILinkHost& host) override;
@@ -29,6 +32,7 @@ public:
 
 private:
     NetworkSettings m_settings;
+    const CancelRequest* m_cancel;
     std::string m_address;
     LinkFacts m_facts;
 };

@@ -3,6 +3,7 @@
 #include "netlink/DottedAddress.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace quelvar {
@@ -43,10 +44,23 @@ bool CUdpSocket::SendText(std::string_view payload) {
     return m_socket.Send(payload, m_failure);
 }
 
-std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer) {
+std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer, const CancelRequest* cancel) {
     buffer.fill(0);
     const Deadline expired(std::chrono::milliseconds(0));
-    return m_socket.Receive(buffer, m_deadline ? *m_deadline : expired, m_failure);
+    const Deadline& deadline = m_deadline ? *m_deadline : expired;
+    if (cancel == nullptr)
+        return m_socket.Receive(buffer, deadline, m_failure);
+    // With a cancellation request to watch, the wait goes in slices. Once the deadline has
+    // passed, a reply already waiting is still taken.
+    while (true) {
+        const int remainingMs = deadline.RemainingMs();
+        const int waitMs = std::min(remainingMs, kCancelCheckIntervalMs);
+        const std::optional<std::size_t> length =
+            m_socket.Receive(buffer, Deadline(std::chrono::milliseconds(waitMs)), m_failure);
+        if (length || m_failure.kind != CauseKind::TimedOut || waitMs >= remainingMs ||
+            cancel->Requested())
+            return length;
+    }
 }
 
 } // namespace quelvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/LinkCause.h"
 #include "netlink/DatagramSocket.h"
 #include "netlink/ReplyDecoding.h"
@@ -32,8 +33,9 @@ public:
 
     // Waits until the deadline for one datagram from the module, into a zeroed buffer.
     // Returns its length, or nothing on time-out, on a receive error (an ICMP
-    // "port unreachable" among them) or for a datagram longer than the buffer.
-    std::optional<std::size_t> Receive(ReplyBuffer& buffer);
+    // "port unreachable" among them) or for a datagram longer than the buffer. A request on
+    // `cancel` ends the wait within kCancelCheckIntervalMs, as the time-out would.
+    std::optional<std::size_t> Receive(ReplyBuffer& buffer, const CancelRequest* cancel = nullptr);
 
     void Close() { m_socket.Close(); }
 

@@ -2,6 +2,7 @@
 
 #include "seriallink/TtyDevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -75,9 +76,18 @@ bool CPortCom::WriteString(std::string_view text) {
 }
 
 bool CPortCom::ReadByte(std::uint8_t& byte) {
+    const int timeoutMs = static_cast<int>(m_readTimeoutMs) + 1;
     int error = 0;
-    return ReadByteWithin(m_tty.Get(), static_cast<int>(m_readTimeoutMs) + 1, byte, error) ||
-           IoFailed(error, "read");
+    if (m_cancel == nullptr)
+        return ReadByteWithin(m_tty.Get(), timeoutMs, byte, error) || IoFailed(error, "read");
+    // The same wait in slices, so that a cancellation request ends it between two of them.
+    const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
+    do {
+        const int slice = std::min(deadline.RemainingMs(), kCancelCheckIntervalMs);
+        if (ReadByteWithin(m_tty.Get(), slice, byte, error))
+            return true;
+    } while (error == 0 && !deadline.Expired() && !m_cancel->Requested());
+    return IoFailed(error, "read");
 }
 
 } // namespace quelvar

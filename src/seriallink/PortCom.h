@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/LinkCause.h"
 #include "posix/UniqueFd.h"
 #include "seriallink/ComPortRun.h"
@@ -13,10 +14,11 @@ namespace quelvar {
 // The COM port of the module's bootloader: opened for one exchange of an upload with the
 // bootloader's line settings and a read time-out, then closed again. Its COM name stands for
 // the device of `ports`, the run it serves, which also holds the claim on that device from
-// one open to the next (see ComPortRun).
+// one open to the next (see ComPortRun). A read also ends early on a request on `cancel`.
 class CPortCom {
 public:
-    explicit CPortCom(ComPortRun& ports) : m_ports(ports) {}
+    explicit CPortCom(ComPortRun& ports, const CancelRequest* cancel = nullptr)
+        : m_ports(ports), m_cancel(cancel) {}
     ~CPortCom(); // closes the port if this object still has it open
     CPortCom(const CPortCom&) = delete;
     CPortCom& operator=(const CPortCom&) = delete;
@@ -38,7 +40,9 @@ public:
     // 100 ms + 1 ms a byte.
     bool WriteString(std::string_view text);
 
-    // One byte, or false after the read time-out, or at once when the device is gone.
+    // One byte, or false after the read time-out, or at once when the device is gone; with a
+    // cancellation request, false within kCancelCheckIntervalMs of the request, as after
+    // the time-out.
     bool ReadByte(std::uint8_t& byte);
 
     // Why the last Open failed; after one that succeeded its error is 0 and its device the
@@ -53,6 +57,7 @@ private:
     bool IoFailed(int error, const char* call);
 
     ComPortRun& m_ports;
+    const CancelRequest* m_cancel;
     UniqueFd m_tty;
     bool m_bOpen = false;
     unsigned m_readTimeoutMs = 0;

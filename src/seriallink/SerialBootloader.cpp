@@ -19,8 +19,8 @@ ModuleReply SerialReadReply(CPortCom& port) {
 }
 
 ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSettings& settings,
-                               LinkCause* cause) {
-    CPortCom port(ports);
+                               LinkCause* cause, const CancelRequest* cancel) {
+    CPortCom port(ports, cancel);
     if (!port.Open(portIndex, settings.hookTimeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
@@ -44,8 +44,8 @@ ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSet
 }
 
 ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
-                             unsigned timeoutMs, LinkCause* cause) {
-    CPortCom port(ports);
+                             unsigned timeoutMs, LinkCause* cause, const CancelRequest* cancel) {
+    CPortCom port(ports, cancel);
     if (!port.Open(portIndex, timeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;
@@ -65,8 +65,8 @@ ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view 
 }
 
 ModuleReply SerialWaitFlashResult(ComPortRun& ports, int portIndex, const SerialSettings& settings,
-                                  LinkCause* cause) {
-    CPortCom port(ports);
+                                  LinkCause* cause, const CancelRequest* cancel) {
+    CPortCom port(ports, cancel);
     if (!port.Open(portIndex, settings.flashTimeoutMs)) {
         SetCause(cause, port.Failure());
         return REPLY_PORT_ERROR;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/LinkCause.h"
 #include "link/ModuleReply.h"
 #include "seriallink/ComPortRun.h"
@@ -22,19 +23,22 @@ ModuleReply SerialReadReply(CPortCom& port);
 // Each operation below opens COM<portIndex + 1> of the run `ports` for itself and closes
 // it on every path; REPLY_PORT_ERROR when it cannot be opened, and then nothing is
 // written. Where it gets no reply from the module (REPLY_NONE, REPLY_PORT_ERROR), `cause`
-// is given why; after a reply from the module it is set to no cause.
+// is given why; after a reply from the module it is set to no cause. A request on `cancel`
+// ends a wait for the module early, with REPLY_NONE (see CPortCom::ReadByte).
 
 // Waits settings.hookTimeoutMs for the bootloader's first byte and answers a hook with ACK.
 // Any other first byte ends the wait at once with REPLY_NONE.
 ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSettings& settings,
-                               LinkCause* cause = nullptr);
+                               LinkCause* cause = nullptr, const CancelRequest* cancel = nullptr);
 
 // Sends one record framed by STX and ETX and reads the reply, each byte within timeoutMs.
 ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
-                             unsigned timeoutMs, LinkCause* cause = nullptr);
+                             unsigned timeoutMs, LinkCause* cause = nullptr,
+                             const CancelRequest* cancel = nullptr);
 
 // Waits settings.flashTimeoutMs for the report the module sends on its own; sends nothing.
 ModuleReply SerialWaitFlashResult(ComPortRun& ports, int portIndex, const SerialSettings& settings,
-                                  LinkCause* cause = nullptr);
+                                  LinkCause* cause = nullptr,
+                                  const CancelRequest* cancel = nullptr);
 
 } // namespace quelvar

@@ -10,7 +10,7 @@ namespace quelvar {
 namespace {
 
 constexpr LinkStepTexts kSerialTexts = {"Wait for bootloader hook...", "Bootloader hook -> OK",
-                                        "Flash firmware..."};
+                                        "Bootloader hook", "Flash firmware..."};
 
 // Columns of every row: reply, record type, status text, reason line, box text, caption,
 // order. A table's catch-all is its last row. {port} is the text of a port that cannot be
@@ -73,7 +73,8 @@ StepFailure SerialFlashingFailure(ModuleReply reply, int portIndex) {
     return ComposeFailure(FindFailureRow(kFlashing, reply), {.port = PortText(portIndex)});
 }
 
-SerialLink::SerialLink(const SerialSettings& settings) : m_settings(settings) {
+SerialLink::SerialLink(const SerialSettings& settings, const CancelRequest* cancel)
+    : m_settings(settings), m_cancel(cancel) {
     m_facts.link = UploadLink::Serial;
 }
 
@@ -97,7 +98,7 @@ int SerialLink::BeginStep(ILinkHost& host, unsigned timeoutMs) {
 LinkResult SerialLink::FindModule(ILinkHost& host) {
     const int port = BeginStep(host, m_settings.hookTimeoutMs);
     LinkCause cause;
-    const ModuleReply reply = WaitBootloaderHook(Ports(), port, m_settings, &cause);
+    const ModuleReply reply = WaitBootloaderHook(Ports(), port, m_settings, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{BootloaderHookFailure(reply, port), reply, std::move(cause)};
@@ -107,7 +108,7 @@ LinkResult SerialLink::Erase(ILinkHost& host, std::string_view header) {
     const int port = BeginStep(host, m_settings.eraseTimeoutMs);
     LinkCause cause;
     const ModuleReply reply =
-        SerialSendRecord(Ports(), port, header, m_settings.eraseTimeoutMs, &cause);
+        SerialSendRecord(Ports(), port, header, m_settings.eraseTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{SerialEraseFailure(reply, header, port), reply, std::move(cause)};
@@ -121,7 +122,7 @@ LinkResult SerialLink::SendRecord(std::size_t number, std::string_view record) {
     const int port = m_facts.comPortIndex;
     LinkCause cause;
     const ModuleReply reply =
-        SerialSendRecord(Ports(), port, record, m_settings.recordTimeoutMs, &cause);
+        SerialSendRecord(Ports(), port, record, m_settings.recordTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{SerialSendingFailure(reply, number, record, port), reply, std::move(cause)};
@@ -136,7 +137,7 @@ std::size_t SerialLink::ProgressAfter(std::size_t index) const {
 LinkResult SerialLink::WaitFlashResult(ILinkHost& host) {
     const int port = BeginStep(host, m_settings.flashTimeoutMs);
     LinkCause cause;
-    const ModuleReply reply = SerialWaitFlashResult(Ports(), port, m_settings, &cause);
+    const ModuleReply reply = SerialWaitFlashResult(Ports(), port, m_settings, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{SerialFlashingFailure(reply, port), reply, std::move(cause)};

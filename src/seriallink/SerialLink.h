@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/ModuleLink.h"
 #include "link/SharedFailureRows.h"
 #include "seriallink/ComPortRun.h"
@@ -15,10 +16,12 @@ namespace quelvar {
 // every exchange and closed again at its end (see SerialBootloader.h); what the run keeps
 // between them, its COM ports' devices and the claims on them, is the link's ComPortRun,
 // made when the link step starts and let go by Release. Links on different ports work
-// side by side, each on its run's thread.
+// side by side, each on its run's thread. A request on `cancel` ends a wait for the module
+// early, as no reply.
 class SerialLink final : public ModuleLink {
 public:
-    explicit SerialLink(const SerialSettings& settings = SerialSettings());
+    explicit SerialLink(const SerialSettings& settings = SerialSettings(),
+                        const CancelRequest* cancel = nullptr);
 
     const LinkStepTexts& StepTexts() const override;
     LinkResult FindModule(ILinkHost& host) override;
@@ -38,6 +41,7 @@ private:
     int BeginStep(ILinkHost& host, unsigned timeoutMs);
 
     SerialSettings m_settings;
+    const CancelRequest* m_cancel;
     std::optional<ComPortRun> m_ports;
     LinkFacts m_facts;
 };

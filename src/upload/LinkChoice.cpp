@@ -6,10 +6,11 @@
 namespace quelvar {
 
 std::unique_ptr<ModuleLink> MakeModuleLink(UploadLink kind, const NetworkSettings& network,
-                                           const SerialSettings& serial) {
+                                           const SerialSettings& serial,
+                                           const CancelRequest* cancel) {
     if (kind == UploadLink::Serial)
-        return std::make_unique<SerialLink>(serial);
-    return std::make_unique<NetworkLink>(network);
+        return std::make_unique<SerialLink>(serial, cancel);
+    return std::make_unique<NetworkLink>(network, cancel);
 }
 
 } // namespace quelvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CancelRequest.h"
 #include "link/LinkFacts.h"
 #include "link/ModuleLink.h"
 #include "netlink/NetworkSettings.h"
@@ -9,8 +10,10 @@
 
 namespace quelvar {
 
-// The link of the kind a front end's user chose, with its settings, for one run or more.
+// The link of the kind a front end's user chose, with its settings, for one run or more;
+// its waits for the module end early on a request on `cancel`.
 std::unique_ptr<ModuleLink> MakeModuleLink(UploadLink kind, const NetworkSettings& network,
-                                           const SerialSettings& serial);
+                                           const SerialSettings& serial,
+                                           const CancelRequest* cancel = nullptr);
 
 } // namespace quelvar

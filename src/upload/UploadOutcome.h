@@ -17,8 +17,15 @@ namespace quelvar {
 struct UploadOutcome : LinkFacts {
     bool succeeded = false;
 
-    // The step that failed; none after a success.
+    // The step that failed; none after a success, and after a cancelled run.
     std::optional<UploadStep> failedStep;
+    // The step a cancellation request stopped the run at: before its exchange with the
+    // module, or during its wait for the module. None when nobody asked to cancel.
+    std::optional<UploadStep> cancelledStep;
+    // The end record has gone out to the module (whether or not it was acknowledged): the
+    // module flashes its buffer only once it has that record, so a run cancelled before
+    // left it unflashed, and one cancelled after may have left it flashing.
+    bool endRecordSent = false;
     // The link's result at that step; none where the step did not ask the link (a
     // broadcast address refused, the local check).
     std::optional<ModuleReply> reply;

@@ -1,6 +1,24 @@
 #include "upload/UploadRun.h"
 
+#include <string>
+
 namespace quelvar {
+
+const char* UploadRun::StepLogName(UploadStep step) const {
+    switch (step) {
+    case STEP_LINK:
+        return m_link.StepTexts().findName;
+    case STEP_CHECK:
+        return "Local firmware check";
+    case STEP_ERASE:
+        return "Flash buffer erase";
+    case STEP_SEND:
+        return "Firmware sending";
+    case STEP_FLASH:
+        return "Firmware flashing";
+    }
+    return "";
+}
 
 void UploadRun::Begin() {
     m_host.LockWindow();
@@ -20,6 +38,8 @@ void UploadRun::EndLink() {
 }
 
 void UploadRun::StepFailed(UploadStep step, const LinkFailure& failure) {
+    if (failure.reply == REPLY_NONE && CancelRequested(m_cancel))
+        return Cancelled(step);
     m_outcome.reply = failure.reply;
     m_outcome.cause = failure.cause;
     StepFailed(step, failure.report);
@@ -52,6 +72,25 @@ void UploadRun::Succeeded() {
     m_logger.AddLine("Firmware loading succeed");
     m_host.ReportOutcome(m_outcome);
     m_host.ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
+    m_host.UnlockWindow();
+}
+
+bool UploadRun::CancelledBefore(UploadStep step) {
+    if (!CancelRequested(m_cancel))
+        return false;
+    Cancelled(step);
+    return true;
+}
+
+void UploadRun::Cancelled(UploadStep step) {
+    EndLink();
+    m_outcome.cancelledStep = step;
+    if (step != STEP_SEND)
+        m_host.StopBusyProgress();
+    m_host.SetStatusText("Firmware loading cancelled...");
+    m_logger.AddLine(std::string(StepLogName(step)) + " -> Cancelled");
+    m_logger.AddLine("Firmware loading cancelled");
+    m_host.ReportOutcome(m_outcome);
     m_host.UnlockWindow();
 }
 

@@ -9,10 +9,12 @@
 
 namespace quelvar {
 
-void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link) {
-    UploadRun run(host, logger, link);
+void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link, const CancelRequest* cancel) {
+    UploadRun run(host, logger, link, cancel);
     run.Begin();
 
+    if (run.CancelledBefore(STEP_LINK))
+        return;
     host.SetStatusText(link.StepTexts().findStatus);
     if (const LinkResult failed = link.FindModule(host))
         return run.StepFailed(STEP_LINK, *failed);
@@ -23,6 +25,8 @@ void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link) {
     if (!RunFirmwareCheckStep(run, text, records))
         return;
 
+    if (run.CancelledBefore(STEP_ERASE))
+        return;
     host.SetStatusText("Flash buffer erase...");
     if (const LinkResult failed = link.Erase(host, records[0]))
         return run.StepFailed(STEP_ERASE, *failed);
@@ -31,11 +35,17 @@ void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link) {
     host.StopBusyProgress();
 
     host.SetStatusText("Send firmware...");
-    if (const LinkResult failed = SendFirmware(link, host, records))
-        return run.StepFailed(STEP_SEND, *failed);
+    const SendingEnd sending = SendFirmware(link, host, records, cancel);
+    run.Outcome().endRecordSent = sending.lastRecordSent;
+    if (sending.failed)
+        return run.StepFailed(STEP_SEND, *sending.failed);
+    if (sending.cancelled)
+        return run.Cancelled(STEP_SEND);
     run.StepDone(STEP_SEND, "Firmware sending -> OK");
     host.StartBusyProgress();
 
+    if (run.CancelledBefore(STEP_FLASH))
+        return;
     host.SetStatusText(link.StepTexts().flashStatus);
     if (const LinkResult failed = link.WaitFlashResult(host))
         return run.StepFailed(STEP_FLASH, *failed);

@@ -49,7 +49,7 @@ TEST(NetworkNamespaceUploadTest, WholeExchangeSequenceOnPortElevenAtBothEnds) {
     EXPECT_EQ(report(link.FindModule(host)), "");
     EXPECT_EQ(report(link.Erase(host, records[0])), "");
     records.RemoveAt(0);
-    EXPECT_EQ(report(SendFirmware(link, host, records)), "");
+    EXPECT_EQ(report(SendFirmware(link, host, records).failed), "");
     ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.front(), "range " + std::to_string(300u + 2));
     EXPECT_EQ(report(link.WaitFlashResult(host)), "");

@@ -264,7 +264,7 @@ public:
     }
 
     LinkResult Send(const UploadRecords& records) {
-        return SendFirmware(m_link, progress, records);
+        return SendFirmware(m_link, progress, records).failed;
     }
 
     // The records the module received, without the link test's "TEST".

@@ -184,7 +184,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
                               : std::string("\x06");
         });
         SerialLink link(LinkSettings());
-        const LinkResult failed = SendFirmware(link, m_host, records);
+        const LinkResult failed = SendFirmware(link, m_host, records).failed;
         ASSERT_TRUE(failed.has_value());
         EXPECT_EQ(failed->reply, REPLY_BAD_COUNT);
         EXPECT_EQ(failed->report.boxText,
@@ -196,7 +196,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
         FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x06"; });
         m_host.calls.clear();
         SerialLink link(LinkSettings());
-        EXPECT_FALSE(SendFirmware(link, m_host, records).has_value());
+        EXPECT_FALSE(SendFirmware(link, m_host, records).failed.has_value());
         EXPECT_EQ(m_host.calls, (std::vector<std::string>{"range 4", "pos 1", "pos 2", "pos 3",
                                                           "pos 4", "pos 0"}));
         const std::vector<std::string> frames = module.Frames();
@@ -209,7 +209,7 @@ TEST_F(SerialBootloaderTest, FirmwareStopsAtTheRefusedRecordWithProgressAfterEac
 TEST_F(SerialBootloaderTest, AnEmptyListOpensNoPort) {
     m_host.comPortIndex = 3; // COM4 stands for no device: an open would fail
     SerialLink link(LinkSettings());
-    EXPECT_FALSE(SendFirmware(link, m_host, UploadRecords()).has_value());
+    EXPECT_FALSE(SendFirmware(link, m_host, UploadRecords()).failed.has_value());
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"range 0", "pos 0"}));
 }
 
@@ -237,7 +237,7 @@ TEST_F(SerialBootloaderTest, APortHeldByAnotherProgramFailsEveryStepWithoutWriti
     EXPECT_EQ(WaitBootloaderHook(m_run, kCom3, test::FastSerialSettings(), &cause),
               REPLY_PORT_ERROR);
     EXPECT_EQ(SerialSendRecord(m_run, kCom3, "S0030000FC", 300), REPLY_PORT_ERROR);
-    const LinkResult sending = SendFirmware(link, m_host, records);
+    const LinkResult sending = SendFirmware(link, m_host, records).failed;
     ASSERT_TRUE(sending.has_value());
     EXPECT_EQ(sending->reply, REPLY_PORT_ERROR);
     EXPECT_EQ(sending->report.boxText, "Can not open port COM3...") << "the first record";

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -22,14 +23,30 @@ void MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     writeEnd.Reset(fds[1]);
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
+namespace {
+
+ChildStreams OwnPipes() {
     ChildStreams streams;
     MakePipe(streams.outRead, streams.outWrite);
     MakePipe(streams.errRead, streams.errWrite);
-    return RunCollecting(argv, std::move(streams));
+    return streams;
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) {
+    return RunCollecting(argv, OwnPipes());
 }
 
 ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams streams) {
+    return RunningProcess(argv, std::move(streams)).Finish();
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& argv)
+    : RunningProcess(argv, OwnPipes()) {}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& argv, ChildStreams streams)
+    : m_out(std::move(streams.outRead)), m_err(std::move(streams.errRead)) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -42,43 +59,73 @@ ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams s
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = ::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    // Only the program holds the write ends now: each read below ends when it lets go.
+    // Only the program holds the write ends now: each read ends when it lets go.
     streams.outWrite.Reset();
     streams.errWrite.Reset();
-    if (spawned != 0)
+    if (spawned != 0) {
+        m_pid = -1;
         throw std::runtime_error("cannot start " + argv[0]);
-
-    ProcessResult result;
-    pollfd fds[2] = {{streams.outRead.Get(), POLLIN, 0}, {streams.errRead.Get(), POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-                --open;
-            }
-        }
     }
+}
 
+RunningProcess::~RunningProcess() {
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool RunningProcess::ReadSome(int timeoutMs) {
+    pollfd fds[2] = {{m_out.Get(), POLLIN, 0}, {m_err.Get(), POLLIN, 0}};
+    if (!m_out.IsValid() && !m_err.IsValid())
+        return false;
+    if (::poll(fds, 2, timeoutMs) < 0)
+        return errno == EINTR;
+    UniqueFd* streams[2] = {&m_out, &m_err};
+    std::string* sinks[2] = {&m_result.out, &m_result.err};
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0)
+            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            streams[i]->Reset(); // ended: end of file, or an error such as EIO
+    }
+    return true;
+}
+
+bool RunningProcess::WaitForOutput(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (m_result.out.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !m_out.IsValid() || !ReadSome(static_cast<int>(left.count())))
+            return m_result.out.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+void RunningProcess::Signal(int signal) {
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
+ProcessResult RunningProcess::Finish() {
+    while (ReadSome(-1)) {
+    }
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(m_pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakResidentKib = usage.ru_maxrss;
-    return result;
+    m_pid = -1;
+    m_result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_result.peakResidentKib = usage.ru_maxrss;
+    return std::move(m_result);
 }
 
 } // namespace quelvar::test

@@ -2,7 +2,10 @@
 
 #include "posix/UniqueFd.h"
 
+#include <chrono>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace quelvar::test {
@@ -37,5 +40,44 @@ void MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd);
 // error such as EIO on a terminal nobody holds any more), and waits for the program.
 // Throws when it cannot be started.
 ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams streams);
+
+// A program running beside the test with empty standard input, whose standard output and
+// error the test reads while it runs: to wait for what it prints before doing something to
+// it (a signal), then to take the rest once it has ended. A program still running when the
+// object goes is killed and reaped.
+class RunningProcess {
+public:
+    // Starts it on pipes of its own, or on the given streams (see RunCollecting). Throws
+    // when it cannot be started.
+    explicit RunningProcess(const std::vector<std::string>& argv);
+    RunningProcess(const std::vector<std::string>& argv, ChildStreams streams);
+    ~RunningProcess();
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    // Reads what the program prints until its standard output holds `text`; false when the
+    // output ends first or `timeout` passes.
+    bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
+    // What the program has printed on its standard output so far.
+    const std::string& Out() const { return m_result.out; }
+
+    void Signal(int signal);
+
+    // Reads both streams until each has ended, waits for the program, and returns all it
+    // printed.
+    ProcessResult Finish();
+
+private:
+    // Reads what is there to read within `timeoutMs` (-1: until something comes); false
+    // once both streams have ended.
+    bool ReadSome(int timeoutMs);
+
+    pid_t m_pid = -1;
+    UniqueFd m_out;
+    UniqueFd m_err;
+    ProcessResult m_result;
+};
 
 } // namespace quelvar::test

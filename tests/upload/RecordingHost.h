@@ -26,6 +26,8 @@ public:
     // Run when the status line is set to this text, before the step goes on: a test can
     // take the port away from under a step.
     std::map<std::string, std::function<void()>> onStatus;
+    // Run when the bar is set to a position, before the step goes on.
+    std::function<void(std::size_t position)> onPos;
 
     CLogger& Logger() { return m_logger; }
     const std::vector<std::string>& Trace() const { return m_trace; }
@@ -46,6 +48,8 @@ public:
     }
     void SetProgressPos(std::size_t position) override {
         m_trace.push_back("pos " + std::to_string(position));
+        if (onPos)
+            onPos(position);
     }
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageKind kind) override;

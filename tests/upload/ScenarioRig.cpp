@@ -61,8 +61,8 @@ WatchedRun ScenarioRig::Run() {
     const std::chrono::microseconds cpu = ThreadCpuTime();
     RunningSampler sampler;
     const std::size_t reported = host.Outcomes().size();
-    const std::unique_ptr<ModuleLink> link = MakeModuleLink(m_link, network, serial);
-    UploadProc(host, host.Logger(), *link);
+    const std::unique_ptr<ModuleLink> link = MakeModuleLink(m_link, network, serial, cancel);
+    UploadProc(host, host.Logger(), *link, cancel);
     sampler.Stop();
     if (host.Outcomes().size() == reported + 1)
         run.result = host.Outcomes().back().succeeded ? 0 : 1;
@@ -132,6 +132,11 @@ std::string ScenarioRig::SlavePath() const {
 
 std::size_t ScenarioRig::RequestCount() const {
     return m_udp ? m_udp->GetRequestCount() : m_serial->GetRequestCount();
+}
+
+bool ScenarioRig::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    return m_udp ? m_udp->WaitForRequests(count, timeout)
+                 : m_serial->WaitForRequests(count, timeout);
 }
 
 modulesim::ModuleImage ScenarioRig::FlashedImage() const {

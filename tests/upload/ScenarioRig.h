@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "UdpTestClient.h"
 #include "UploadTraces.h"
+#include "link/CancelRequest.h"
 #include "module-sim/ModuleImage.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
@@ -48,6 +49,7 @@ public:
     ScenarioRig(const ScenarioRig&) = delete;
     ScenarioRig& operator=(const ScenarioRig&) = delete;
 
+    // One upload with `host`, the settings and `cancel`.
     WatchedRun Run();
 
     // The module goes away as an unplugged device does: the serial line closes and its
@@ -73,6 +75,8 @@ public:
     modulesim::UdpModule& Udp();      // network only
     std::string SlavePath() const;    // serial only: the module's device
     std::size_t RequestCount() const;
+    // Waits until the module has received `count` requests; false at the time-out.
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     modulesim::ModuleImage FlashedImage() const;
     // Whether a lock file of the serial device that names this process is left.
     bool HoldsLockFile() const;
@@ -81,6 +85,7 @@ public:
     RecordingHost host;
     NetworkSettings network;
     SerialSettings serial;
+    const CancelRequest* cancel = nullptr; // none: the window's runs
 
 private:
     Link m_link;
