@@ -16,3 +16,7 @@ function(quelvar_wine_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300 ${ARGN})
 endfunction()
+
+# Every .exe of the build stands alone: no compiler runtime DLL is needed beside it.
+add_test(NAME windows_imports
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-windows-imports ${CMAKE_BINARY_DIR})
