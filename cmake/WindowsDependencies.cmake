@@ -17,15 +17,16 @@ function(quelvar_header_only_package package target folder)
                         "${version_file} is missing (scripts/install-deps installs them)")
   endif()
   set(include_dir ${QUELVAR_DEBIAN_HEADERS}/${package})
+  string(TOLOWER ${package} config_name)
   file(MAKE_DIRECTORY ${include_dir})
   file(CREATE_LINK /usr/include/${folder} ${include_dir}/${folder} SYMBOLIC)
-  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${package}-config.cmake
+  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${config_name}-config.cmake
 "if(NOT TARGET ${target})
   add_library(${target} INTERFACE IMPORTED)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"${include_dir}\")
 endif()
 ")
-  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${package}-config-version.cmake
+  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${config_name}-config-version.cmake
        "include(\"${version_file}\")\n")
 endfunction()
 
