@@ -21,3 +21,8 @@ endif()
 if(QUELVAR_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# How long each fuzz target's CTest entry fuzzes after replaying its corpus: a short search
+# on every test run, CI's included; a long one is a run by hand (docs/developing.md).
+set(QUELVAR_FUZZ_SECONDS 10 CACHE STRING
+    "Seconds that each fuzz target's test fuzzes after replaying its corpus")
