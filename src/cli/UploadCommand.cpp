@@ -124,9 +124,16 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     return upload;
 }
 
-int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err) {
+int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err,
+                     const std::function<bool()>& socketLayerUsable) {
     // A reader that goes away (a closed pipe) must not stop the upload half way.
     std::signal(SIGPIPE, SIG_IGN);
+    if (options.link == UploadLink::Network && !socketLayerUsable()) {
+        std::fputs("quelvar-cli: the socket layer cannot be used (no network socket can be made): "
+                   "no upload over the network is possible\n",
+                   err);
+        return kExitFailure;
+    }
 
     UploadTarget target{options.path, options.address, 0};
     if (options.link == UploadLink::Serial)
