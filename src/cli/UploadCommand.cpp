@@ -137,8 +137,17 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     return upload;
 }
 
-int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err) {
+int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err,
+                     const std::function<bool()>& socketLayerUsable) {
     OutliveClosedReaders();
+    if (options.link == UploadLink::Network && !socketLayerUsable()) {
+        std::fputs("quelvar-cli: the socket layer cannot be used (no network socket can be made): "
+                   "no upload over the network is possible
+",
+                   err);
+        return kExitFailure;
+    }
+
     UploadTarget target{options.path, options.address, 0};
     if (options.link == UploadLink::Serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;

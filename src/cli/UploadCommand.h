@@ -2,11 +2,13 @@
 
 #include "cli/ModuleAddress.h"
 #include "netlink/NetworkSettings.h"
+#include "netlink/SocketLayer.h"
 #include "seriallink/SerialSettings.h"
 #include "upload/UploadHost.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +30,9 @@ struct UploadOptions {
 CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options);
 
 // Runs one upload on this thread and reports it on `out` (and the progress bar and any
-// hint on `err`). Returns the process exit code.
-int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err);
+// hint on `err`). Returns the process exit code. A network upload first asks
+// `socketLayerUsable`: without the system's sockets it says so on `err` and fails.
+int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err,
+                     const std::function<bool()>& socketLayerUsable = SocketLayerUsable);
 
 } // namespace quelvar::cli

@@ -14,7 +14,8 @@ struct LocalAdapter {
 };
 
 // Every interface of this machine that has an IPv4 address, in the system's order, with
-// its first IPv4 address. Empty when the list cannot be read.
+// its first IPv4 address. Empty when the list cannot be read. On Windows the IP Helper's
+// adapters: loopback is none, and an adapter without an address lists 0.0.0.0/0.0.0.0.
 std::vector<LocalAdapter> ListLocalAdapters();
 
 // Reads "a.b.c.d" as a 32-bit value, first part in the high byte. Each part is read as

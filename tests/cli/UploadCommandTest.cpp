@@ -1,6 +1,8 @@
 // quelvar-cli upload run as a separate process against the substitute module, on loopback
 // UDP and on a pseudo-terminal, with short time-outs.
 
+#include "cli/UploadCommand.h"
+
 #include "BackgroundProcess.h"
 #include "ChildProcess.h"
 #include "FastSettings.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -677,6 +680,54 @@ TEST(CliUploadHintTest, AnAddressOfZeroesIsNamedAsNoModulesAddress) {
     EXPECT_EQ(result.err, "quelvar-cli: 0.0.0.0 is not the address of a module: enter the "
                           "module's own IP address\n");
     EXPECT_EQ(bench.RequestCount(), 0u);
+}
+
+// The socket layer is asked before a network upload starts; without it nothing is sent.
+TEST(CliUploadSocketLayerTest, WithoutItANetworkUploadSaysSoAndExitsOne) {
+    modulesim::UdpModuleConfig config;
+    config.module.flashDelayMs = test::kModuleFlashDelayMs;
+    modulesim::UdpModule module(config);
+    std::string error;
+    ASSERT_TRUE(module.Start(error)) << error;
+    test::TempDir dir;
+    cli::UploadOptions options;
+    options.path = dir.WriteFile("app.S19", kFileText);
+    options.link = Link::Network;
+    options.address = "127.0.0.1";
+    options.network = test::FastNetworkSettings(module.GetPort(), test::kAnsweredStepTimeoutMs);
+
+    const auto run = [&options](bool usable, std::string& out, std::string& err) {
+        const auto read = [](std::FILE* file) {
+            std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+            std::rewind(file);
+            text.resize(std::fread(text.data(), 1, text.size(), file));
+            return text;
+        };
+        const std::unique_ptr<std::FILE, decltype(&std::fclose)> outFile(std::tmpfile(),
+                                                                         &std::fclose);
+        const std::unique_ptr<std::FILE, decltype(&std::fclose)> errFile(std::tmpfile(),
+                                                                         &std::fclose);
+        int asked = 0;
+        const int exitCode = cli::RunUploadCommand(options, outFile.get(), errFile.get(), [&] {
+            ++asked;
+            return usable;
+        });
+        EXPECT_EQ(asked, 1);
+        out = read(outFile.get());
+        err = read(errFile.get());
+        return exitCode;
+    };
+
+    std::string out;
+    std::string err;
+    EXPECT_EQ(run(false, out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "quelvar-cli: the socket layer cannot be used (no network socket can be made): "
+                   "no upload over the network is possible\n");
+    EXPECT_EQ(module.GetRequestCount(), 0u);
+
+    EXPECT_EQ(run(true, out, err), 0) << out << err;
+    EXPECT_EQ(HumanLines(out), SuccessLines(Link::Network));
 }
 
 TEST(CliUploadHintTest, PortElevenWithoutThePrivilegePointsToCapNetBindService) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -141,7 +142,10 @@ bool WriteImageFile(const std::string& path, const ModuleImage& image) {
             return false;
         }
     }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    // std::filesystem's rename replaces the target on Windows too, where std::rename refuses.
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
         std::remove(partial.c_str());
         return false;
     }

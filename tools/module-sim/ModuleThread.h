@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/UniqueFd.h"
+#include "module-sim/WakeSignal.h"
 
 #include <functional>
 #include <string>
@@ -8,8 +8,8 @@
 
 namespace quelvar::modulesim {
 
-// A module's own thread, and the eventfd by which Stop ends it: the thread polls WakeFd
-// along with its line and returns once that becomes readable.
+// A module's own thread, and the signal by which Stop ends it: the thread waits for Wake
+// along with its line and returns once it is raised.
 class ModuleThread {
 public:
     ModuleThread() = default;
@@ -17,18 +17,18 @@ public:
     ModuleThread(const ModuleThread&) = delete;
     ModuleThread& operator=(const ModuleThread&) = delete;
 
-    // Makes the descriptor, before the transport sets up the rest. False with the reason
-    // in `error`.
-    bool Prepare(std::string& error);
-    // Runs `serve` on the thread. False with the reason in `error`, the descriptor closed.
+    // Makes the signal, before the transport sets up the rest. False with the reason in
+    // `error`.
+    bool Prepare(std::string& error) { return m_wake.Make(error); }
+    // Runs `serve` on the thread. False with the reason in `error`, the signal closed.
     bool Start(std::function<void()> serve, std::string& error);
     // Wakes the thread and returns once it has ended; false when there was none.
     bool Stop();
 
-    int WakeFd() const { return m_wake.Get(); }
+    const WakeSignal& Wake() const { return m_wake; }
 
 private:
-    UniqueFd m_wake;
+    WakeSignal m_wake;
     std::thread m_thread;
 };
 

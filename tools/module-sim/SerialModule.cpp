@@ -157,7 +157,7 @@ void SerialModule::State::Serve() {
         // While the port is closed the master only reports the hang-up; the next open of
         // the port is what wakes the module then.
         pollfd fds[4] = {{portClosed ? -1 : line.Master(), POLLIN, 0},
-                         {thread.WakeFd(), POLLIN, 0},
+                         {static_cast<int>(thread.Wake().Handle()), POLLIN, 0},
                          {line.OpenWatch(), POLLIN, 0},
                          {resetAsk.Get(), POLLIN, 0}};
         if (::poll(fds, 4, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {

@@ -4,13 +4,12 @@
 #include "firmware/RecordList.h"
 #include "module-sim/Fault.h"
 #include "module-sim/ModuleImage.h"
-#include "module-sim/SerialModule.h"
+#include "module-sim/ModuleRun.h"
+#include "module-sim/SerialCommand.h"
 #include "module-sim/UdpModule.h"
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <quelvar/Version.h>
 #include <span>
 #include <string>
@@ -20,9 +19,6 @@
 namespace {
 
 using namespace quelvar::modulesim;
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 constexpr const char* kFaultHelp = R"(Faults (--fault WHERE:KIND[:ARG], as often as needed):
   WHERE  test        the reply to "TEST"
@@ -57,7 +53,7 @@ Image file (--image): one line per contiguous run of received bytes, in ascendin
 address order: 8 hexadecimal digits of the start address, a space, the bytes as
 upper-case digit pairs; written when the flash delay ends, before the report.
 
-Runs until SIGINT or SIGTERM.)";
+Runs until SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break or closing the console).)";
 
 constexpr const char* kSerialHelp = R"(Faults (--fault WHERE:KIND[:ARG], as often as needed):
   WHERE  test        the bootloader's hook (a serial line has no "TEST")
@@ -104,77 +100,11 @@ report.
 
 Runs until SIGINT or SIGTERM; the link is removed at the end.)";
 
-void PrintLine(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-// The stop signals are taken by sigwait (WaitForStopSignal); a module's thread, started
-// afterwards, inherits the mask.
-sigset_t BlockStopSignals() {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    return stopSignals;
-}
-
-void WaitForStopSignal(const sigset_t& stopSignals) {
-    int signal = 0;
-    while (sigwait(&stopSignals, &signal) != 0) {
-    }
-}
-
-std::string WindowText(const ModuleConfig& behaviour) {
-    char window[96];
-    std::snprintf(window, sizeof window, "flash window 0x%08llX..0x%08llX, flash delay %u ms",
-                  static_cast<unsigned long long>(behaviour.flashBase),
-                  static_cast<unsigned long long>(behaviour.flashBase + behaviour.flashSize - 1),
-                  behaviour.flashDelayMs);
-    return window;
-}
-
-// Runs the module until a stop signal comes; `where` says where it serves once started.
-template <typename Module, typename Config, typename Where>
-int RunUntilStopped(Config config, Where where) {
-    const sigset_t stopSignals = BlockStopSignals();
-    config.onEvent = PrintLine;
-    const ModuleConfig behaviour = config.module;
-    Module module(std::move(config));
-    std::string error;
-    if (!module.Start(error)) {
-        std::fprintf(stderr, "quelvar-module-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
-
-    PrintLine("quelvar-module-sim: " + where(module) + ", " + WindowText(behaviour));
-    for (const Fault& fault : behaviour.faults)
-        PrintLine("fault " + FaultText(fault));
-
-    WaitForStopSignal(stopSignals);
-    module.Stop();
-    PrintLine("quelvar-module-sim: stopped");
-    return 0;
-}
-
 int RunUdp(UdpModuleConfig config) {
     return RunUntilStopped<UdpModule>(std::move(config), [](const UdpModule& module) {
         return "listening on " + module.GetAddress() + ":" + std::to_string(module.GetPort()) +
                " (UDP)";
     });
-}
-
-int RunSerial(SerialModuleConfig config) {
-    const auto where = [hookIntervalMs = config.hookIntervalMs](const SerialModule& module) {
-        std::string slave = module.GetSlavePath();
-        if (!module.GetLinkPath().empty())
-            slave += " (link " + module.GetLinkPath() + ")";
-        return "serial line on " + slave + ", hook every " + std::to_string(hookIntervalMs) + " ms";
-    };
-    return RunUntilStopped<SerialModule>(std::move(config), where);
 }
 
 // The options both transports share, bound to one set of values (one subcommand runs).
