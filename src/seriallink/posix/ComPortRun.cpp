@@ -1,14 +1,65 @@
+// The run's claim on its devices on POSIX: the device each COM name stood for at the first
+// open, the lock file held for it, and what tells that device from one that takes its name
+// later.
+
 #include "seriallink/ComPortRun.h"
 
+#include "posix/UniqueFd.h"
+#include "seriallink/SerialDevice.h"
+#include "seriallink/posix/DeviceHolders.h"
+#include "seriallink/posix/UucpLock.h"
+
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quelvar {
 
 namespace {
+
+// What tells a device from one that takes its name later: its device node is made anew, a
+// new inode or the same number made at another time. A pseudo-terminal's node given again
+// within the clock's tick has the same inode and time, so the run also holds its device's
+// node: a node that has gone away has no name left.
+struct DeviceIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::time_t madeSeconds = 0;
+    long madeNanoseconds = 0;
+
+    bool operator==(const DeviceIdentity&) const = default;
+};
+
+struct Port {
+    bool resolved = false;
+    std::string device;
+    bool claimed = false;
+    UucpLock lock;
+    std::optional<DeviceIdentity> identity; // from the run's first open on
+    UniqueFd node;                          // O_PATH: the device itself stays closed
+};
+
+DeviceIdentity IdentityOf(const struct stat& status) {
+    // The change time of a device node is that of its making: neither opening the device
+    // nor reading, writing or setting up the line changes it.
+    return DeviceIdentity{status.st_rdev, status.st_ino, status.st_ctim.tv_sec,
+                          status.st_ctim.tv_nsec};
+}
+
+// Whether `named`, what stands under the port's name now, is the run's device.
+bool IsTheRunsDevice(const Port& port, const struct stat& named) {
+    if (IdentityOf(named) != port.identity)
+        return false;
+    struct stat held {};
+    return !port.node.IsValid() || ::fstat(port.node.Get(), &held) != 0 || held.st_nlink > 0;
+}
 
 // A process other than this one that has the device open. Only a terminal can have one;
 // anything else fails to open as it is.
@@ -21,13 +72,24 @@ std::optional<PortHolder> OpenHolder(const std::string& device) {
 
 } // namespace
 
+struct ComPortRun::Ports {
+    ComPortResolver resolver;
+    std::map<int, Port> ports;
+};
+
+ComPortRun::ComPortRun(ComPortResolver resolver)
+    : m_ports(std::make_unique<Ports>(Ports{std::move(resolver), {}})) {}
+
+ComPortRun::~ComPortRun() = default;
+
 std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
+    Port& port = m_ports->ports[index];
     if (!port.resolved) {
-        port.device = m_resolver ? m_resolver(index + 1) : std::string();
+        port.device = m_ports->resolver ? m_ports->resolver(index + 1) : std::string();
         port.resolved = true;
     }
-    failure = PortOpenFailure{0, port.device, std::nullopt};
+    failure = PortOpenFailure{};
+    failure.device = port.device;
     if (port.device.empty()) {
         failure.error = ENOENT;
         return {};
@@ -64,22 +126,9 @@ std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
     return port.device;
 }
 
-ComPortRun::DeviceIdentity ComPortRun::IdentityOf(const struct stat& status) {
-    // The change time of a device node is that of its making: neither opening the device
-    // nor reading, writing or setting up the line changes it.
-    return DeviceIdentity{status.st_rdev, status.st_ino, status.st_ctim.tv_sec,
-                          status.st_ctim.tv_nsec};
-}
-
-bool ComPortRun::IsTheRunsDevice(const Port& port, const struct stat& named) {
-    if (IdentityOf(named) != port.identity)
-        return false;
-    struct stat held {};
-    return !port.node.IsValid() || ::fstat(port.node.Get(), &held) != 0 || held.st_nlink > 0;
-}
-
-bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
+bool ComPortRun::Opened(int index, const SerialDevice& device, PortOpenFailure& failure) {
+    Port& port = m_ports->ports[index];
+    const int fd = static_cast<int>(device.Handle());
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return true; // nothing to compare: the open stands
@@ -99,7 +148,7 @@ bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
 }
 
 void ComPortRun::OpenFailed(int index, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
+    Port& port = m_ports->ports[index];
     port.claimed = false;
     port.lock.Release();
     // The run's device opened before: when it no longer opens for want of a device, it
