@@ -53,8 +53,7 @@ private:
     static constexpr std::intptr_t kClosed = -1;
 
     std::intptr_t m_handle = kClosed;
-    // The read time-out the device is set up for; Windows sets the port's time-outs again
-    // only when a read needs another one.
+    // Windows: the read time-out the port is set up for.
     int m_readTimeoutMs = -1;
 };
 
