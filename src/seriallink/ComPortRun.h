@@ -3,6 +3,7 @@
 #include "seriallink/PortOpenFailure.h"
 #include "seriallink/SerialSettings.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,13 @@ public:
     void OpenFailed(int index, PortOpenFailure& failure);
 
 private:
+    // The device that COM<index + 1> stands for in this run: resolved at the first call for
+    // it, the same from then on.
+    const std::string& DeviceFor(int index);
+
     struct Ports; // the system's own record of the run's ports
+    ComPortResolver m_resolver;
+    std::map<int, std::string> m_devices;
     std::unique_ptr<Ports> m_ports;
 };
 

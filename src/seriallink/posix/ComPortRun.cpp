@@ -38,8 +38,6 @@ struct DeviceIdentity {
 };
 
 struct Port {
-    bool resolved = false;
-    std::string device;
     bool claimed = false;
     UucpLock lock;
     std::optional<DeviceIdentity> identity; // from the run's first open on
@@ -73,57 +71,53 @@ std::optional<PortHolder> OpenHolder(const std::string& device) {
 } // namespace
 
 struct ComPortRun::Ports {
-    ComPortResolver resolver;
     std::map<int, Port> ports;
 };
 
 ComPortRun::ComPortRun(ComPortResolver resolver)
-    : m_ports(std::make_unique<Ports>(Ports{std::move(resolver), {}})) {}
+    : m_resolver(std::move(resolver)), m_ports(std::make_unique<Ports>()) {}
 
 ComPortRun::~ComPortRun() = default;
 
 std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
-    Port& port = m_ports->ports[index];
-    if (!port.resolved) {
-        port.device = m_ports->resolver ? m_ports->resolver(index + 1) : std::string();
-        port.resolved = true;
-    }
+    const std::string& device = DeviceFor(index);
     failure = PortOpenFailure{};
-    failure.device = port.device;
-    if (port.device.empty()) {
+    failure.device = device;
+    if (device.empty()) {
         failure.error = ENOENT;
         return {};
     }
+    Port& port = m_ports->ports[index];
     if (port.identity) {
         // The run's device has been opened before: whatever stands under its name now must
         // be that device, or it is gone.
         struct stat status {};
-        if (::stat(port.device.c_str(), &status) != 0 || !IsTheRunsDevice(port, status)) {
+        if (::stat(device.c_str(), &status) != 0 || !IsTheRunsDevice(port, status)) {
             failure.error = ENODEV;
             return {};
         }
     }
     if (port.claimed)
-        return port.device;
+        return device;
 
-    if (::access(port.device.c_str(), F_OK) != 0) {
+    if (::access(device.c_str(), F_OK) != 0) {
         failure.error = errno;
         return {};
     }
     PortHolder holder;
-    if (!port.lock.Take(port.device, holder)) {
+    if (!port.lock.Take(device, holder)) {
         failure.error = EBUSY;
         failure.holder = holder;
         return {};
     }
-    if (std::optional<PortHolder> other = OpenHolder(port.device)) {
+    if (std::optional<PortHolder> other = OpenHolder(device)) {
         port.lock.Release();
         failure.error = EBUSY;
         failure.holder = std::move(other);
         return {};
     }
     port.claimed = true;
-    return port.device;
+    return device;
 }
 
 bool ComPortRun::Opened(int index, const SerialDevice& device, PortOpenFailure& failure) {
@@ -157,7 +151,7 @@ void ComPortRun::OpenFailed(int index, PortOpenFailure& failure) {
         (failure.error == ENOENT || failure.error == ENXIO || failure.error == EIO))
         failure.error = ENODEV;
     if (failure.error == EBUSY && !failure.holder)
-        failure.holder = OpenHolder(port.device);
+        failure.holder = OpenHolder(DeviceFor(index));
 }
 
 } // namespace quelvar

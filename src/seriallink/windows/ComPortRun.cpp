@@ -4,7 +4,6 @@
 
 #include "seriallink/ComPortRun.h"
 
-#include <map>
 #include <string>
 #include <utility>
 #include <windows.h>
@@ -12,11 +11,6 @@
 namespace quelvar {
 
 namespace {
-
-struct Port {
-    bool resolved = false;
-    std::string device;
-};
 
 // What a failed CreateFile of a COM port means. A port that another program has open is
 // refused as "access denied" (the port is opened without sharing) or as a sharing
@@ -40,27 +34,20 @@ CauseKind OpenErrorKind(int error) {
 
 } // namespace
 
-struct ComPortRun::Ports {
-    ComPortResolver resolver;
-    std::map<int, Port> ports;
-};
+struct ComPortRun::Ports {}; // nothing beyond the devices the run's COM names stand for
 
 ComPortRun::ComPortRun(ComPortResolver resolver)
-    : m_ports(std::make_unique<Ports>(Ports{std::move(resolver), {}})) {}
+    : m_resolver(std::move(resolver)), m_ports(std::make_unique<Ports>()) {}
 
 ComPortRun::~ComPortRun() = default;
 
 std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
-    Port& port = m_ports->ports[index];
-    if (!port.resolved) {
-        port.device = m_ports->resolver ? m_ports->resolver(index + 1) : std::string();
-        port.resolved = true;
-    }
+    const std::string& device = DeviceFor(index);
     failure = PortOpenFailure{};
-    failure.device = port.device;
-    if (port.device.empty())
+    failure.device = device;
+    if (device.empty())
         failure.error = ERROR_FILE_NOT_FOUND;
-    return port.device;
+    return device;
 }
 
 bool ComPortRun::Opened(int /*index*/, const SerialDevice& /*device*/,
