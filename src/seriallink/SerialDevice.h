@@ -38,7 +38,8 @@ public:
     std::intptr_t Handle() const { return m_handle; }
 
     // Writes every byte before the deadline; false when the device refuses or is too slow.
-    // The deadline is kSerialWriteConstantMs + kSerialWritePerByteMs a byte from now.
+    // Callers give kSerialWriteConstantMs + kSerialWritePerByteMs a byte from now: Windows
+    // bounds a write with the port's own write time-outs, which are set to that.
     bool WriteWithin(const std::uint8_t* bytes, std::size_t size, const Deadline& deadline,
                      int& error);
 
