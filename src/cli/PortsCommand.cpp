@@ -11,45 +11,29 @@
 namespace quelvar::cli {
 
 int RunPortsCommand(std::FILE* out) {
-    const std::vector<SerialPortInfo> present = ListSerialPorts();
-    struct Row {
-        int index;
-        std::string device;
-        std::string description;
-    };
-    std::vector<Row> rows;
-    for (int index = 0; index < kComPortCount; ++index) {
-        const int number = index + 1;
-        const std::string path = ResolveComPort(number);
-        if (path.empty())
-            continue;
-        std::string description;
-        if (PinnedComPort(number)) {
-            description = "(set by " + ComPortVariable(number) + ")";
-        } else {
-            description = present[static_cast<std::size_t>(index)].description;
-        }
-        rows.push_back({index, path, description});
-    }
-
+    const std::vector<PortListing> listing = ListComPorts();
     std::vector<std::string> devices;
-    devices.reserve(rows.size());
-    for (const Row& row : rows)
-        devices.push_back(row.device);
+    devices.reserve(listing.size());
+    for (const PortListing& port : listing)
+        devices.push_back(port.device);
     const std::vector<std::optional<PortHolder>> users = FindPortUsers(devices);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string line = rows[i].description;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        std::string line = listing[i].description;
         if (users[i]) {
             if (!line.empty())
                 line += ' ';
             line.append("[in use by ").append(DescribeHolder(*users[i])).append("]");
         }
-        std::fprintf(out, "%-6s %-20s %s\n", ComPortName(rows[i].index).c_str(),
-                     rows[i].device.c_str(), line.c_str());
+        const std::string name = ComPortName(listing[i].index);
+        // Where the COM name is the device itself, there is no device to show beside it.
+        if (listing[i].device.empty())
+            std::fprintf(out, "%-6s %s\n", name.c_str(), line.c_str());
+        else
+            std::fprintf(out, "%-6s %-20s %s\n", name.c_str(), listing[i].device.c_str(),
+                         line.c_str());
     }
-    if (rows.empty())
-        std::fprintf(out, "No serial port is present (set QUELVAR_COM<n> to a device to pin "
-                          "one).\n");
+    if (listing.empty())
+        std::fprintf(out, "%s\n", NoComPortText().c_str());
     return std::fflush(out) == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -142,8 +142,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
     OutliveClosedReaders();
     if (options.link == UploadLink::Network && !socketLayerUsable()) {
         std::fputs("quelvar-cli: the socket layer cannot be used (no network socket can be made): "
-                   "no upload over the network is possible
-",
+                   "no upload over the network is possible\n",
                    err);
         return kExitFailure;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,24 +11,26 @@ inline constexpr int kComPortCount = 20;
 // "COM<index + 1>".
 std::string ComPortName(int index);
 
-struct SerialPortInfo {
-    std::string path;        // e.g. /dev/ttyUSB0
-    std::string description; // what the system knows of it, USB maker and product included
+// What follows is each system's own.
+
+// The device that COM<number> stands for on this machine; empty when there is none. This is
+// the program's own way of resolving a COM name (see SerialSettings::resolveComPort). On
+// Windows COM<number> is the device \\.\COM<number>; on POSIX it is the device pinned in
+// the environment, otherwise the number-th serial port present (see
+// posix/SerialPortList.h).
+std::string ResolveComPort(int number);
+
+// One line of the port listing (`quelvar-cli ports`).
+struct PortListing {
+    int index;               // the COM name's index (see ComPortName)
+    std::string device;      // the device it opens; empty where that is the COM name itself
+    std::string description; // what the system knows of it: its name, USB ids and maker
 };
 
-// The serial ports present, in the order that numbers them: ttyS*, ttyUSB*, ttyACM*, then
-// any other, each numerically. Empty when none is present or the list cannot be read.
-std::vector<SerialPortInfo> ListSerialPorts();
+// The COM names that stand for a serial port on this machine, in number order.
+std::vector<PortListing> ListComPorts();
 
-// The environment variable that pins COM<number> to a device: QUELVAR_COM<number>.
-std::string ComPortVariable(int number);
-
-// The device that $QUELVAR_COM<number> pins, when it is set and not empty.
-std::optional<std::string> PinnedComPort(int number);
-
-// The device that COM<number> stands for on this machine: the pinned one when there is one,
-// otherwise the number-th port of ListSerialPorts(). Empty when there is none. This is the
-// program's own way of resolving a COM name (see SerialSettings::resolveComPort).
-std::string ResolveComPort(int number);
+// What the listing says when it has no line, with the way to a port on this system.
+std::string NoComPortText();
 
 } // namespace quelvar

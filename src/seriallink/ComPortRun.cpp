@@ -1,114 +1,12 @@
 #include "seriallink/ComPortRun.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace quelvar {
 
-namespace {
-
-// A process other than this one that has the device open. Only a terminal can have one;
-// anything else fails to open as it is.
-std::optional<PortHolder> OpenHolder(const std::string& device) {
-    struct stat status {};
-    if (::stat(device.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
-        return std::nullopt;
-    return FindDeviceHolder(status.st_rdev);
-}
-
-} // namespace
-
-std::string ComPortRun::Claim(int index, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
-    if (!port.resolved) {
-        port.device = m_resolver ? m_resolver(index + 1) : std::string();
-        port.resolved = true;
-    }
-    failure = PortOpenFailure{0, port.device, std::nullopt};
-    if (port.device.empty()) {
-        failure.error = ENOENT;
-        return {};
-    }
-    if (port.identity) {
-        // The run's device has been opened before: whatever stands under its name now must
-        // be that device, or it is gone.
-        struct stat status {};
-        if (::stat(port.device.c_str(), &status) != 0 || !IsTheRunsDevice(port, status)) {
-            failure.error = ENODEV;
-            return {};
-        }
-    }
-    if (port.claimed)
-        return port.device;
-
-    if (::access(port.device.c_str(), F_OK) != 0) {
-        failure.error = errno;
-        return {};
-    }
-    PortHolder holder;
-    if (!port.lock.Take(port.device, holder)) {
-        failure.error = EBUSY;
-        failure.holder = holder;
-        return {};
-    }
-    if (std::optional<PortHolder> other = OpenHolder(port.device)) {
-        port.lock.Release();
-        failure.error = EBUSY;
-        failure.holder = std::move(other);
-        return {};
-    }
-    port.claimed = true;
-    return port.device;
-}
-
-ComPortRun::DeviceIdentity ComPortRun::IdentityOf(const struct stat& status) {
-    // The change time of a device node is that of its making: neither opening the device
-    // nor reading, writing or setting up the line changes it.
-    return DeviceIdentity{status.st_rdev, status.st_ino, status.st_ctim.tv_sec,
-                          status.st_ctim.tv_nsec};
-}
-
-bool ComPortRun::IsTheRunsDevice(const Port& port, const struct stat& named) {
-    if (IdentityOf(named) != port.identity)
-        return false;
-    struct stat held {};
-    return !port.node.IsValid() || ::fstat(port.node.Get(), &held) != 0 || held.st_nlink > 0;
-}
-
-bool ComPortRun::Opened(int index, int fd, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return true; // nothing to compare: the open stands
-    if (!port.identity) {
-        port.identity = IdentityOf(status);
-        // The node of the very device opened, reached through the descriptor: by name,
-        // another one could already stand there.
-        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-        port.node.Reset(::open(opened.c_str(), O_PATH | O_CLOEXEC));
-        return true;
-    }
-    // Checked before the open too; this closes the moment between the two.
-    if (IsTheRunsDevice(port, status))
-        return true;
-    failure.error = ENODEV;
-    return false;
-}
-
-void ComPortRun::OpenFailed(int index, PortOpenFailure& failure) {
-    Port& port = m_ports[index];
-    port.claimed = false;
-    port.lock.Release();
-    // The run's device opened before: when it no longer opens for want of a device, it
-    // has gone away.
-    if (port.identity &&
-        (failure.error == ENOENT || failure.error == ENXIO || failure.error == EIO))
-        failure.error = ENODEV;
-    if (failure.error == EBUSY && !failure.holder)
-        failure.holder = OpenHolder(port.device);
+const std::string& ComPortRun::DeviceFor(int index) {
+    const auto known = m_devices.find(index);
+    if (known != m_devices.end())
+        return known->second;
+    return m_devices[index] = m_resolver ? m_resolver(index + 1) : std::string();
 }
 
 } // namespace quelvar

@@ -1,19 +1,9 @@
 #include "seriallink/PortCom.h"
 
-#include "seriallink/TtyDevice.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 namespace quelvar {
-
-namespace {
-
-constexpr unsigned kWriteConstantMs = 100;
-constexpr unsigned kWritePerByteMs = 1;
-
-} // namespace
 
 CPortCom::~CPortCom() {
     if (m_bOpen)
@@ -24,12 +14,10 @@ bool CPortCom::Open(int index, unsigned readTimeoutMs) {
     Close();
     m_failure = {};
     const std::string device = m_ports.Claim(index, m_openFailure);
-    if (!device.empty()) {
-        m_tty = OpenTty(device, m_openFailure.error);
-        if (m_tty.IsValid() && !m_ports.Opened(index, m_tty.Get(), m_openFailure))
-            CloseTty(m_tty);
-    }
-    if (!m_tty.IsValid()) {
+    if (!device.empty() && m_device.Open(device, m_openFailure.error) &&
+        !m_ports.Opened(index, m_device, m_openFailure))
+        m_device.Close();
+    if (!m_device.IsOpen()) {
         if (!device.empty())
             m_ports.OpenFailed(index, m_openFailure);
         m_failure = OpenFailureCause(m_openFailure);
@@ -41,15 +29,14 @@ bool CPortCom::Open(int index, unsigned readTimeoutMs) {
 }
 
 void CPortCom::Close() {
-    CloseTty(m_tty);
+    m_device.Close();
     m_bOpen = false;
 }
 
 bool CPortCom::IoFailed(int error, const char* call) {
     if (m_failure.kind == CauseKind::None) {
         m_failure = error == 0 ? TimedOutCause(call) : SystemCause(error, call);
-        // The device of an open port only fails this way when it goes away.
-        if (error == EIO || error == ENXIO || error == ENODEV)
+        if (error != 0 && DeviceGoneError(error))
             m_failure.kind = CauseKind::DeviceGone;
         m_failure.device = m_openFailure.device;
     }
@@ -57,21 +44,22 @@ bool CPortCom::IoFailed(int error, const char* call) {
 }
 
 bool CPortCom::WriteByte(std::uint8_t byte) {
-    const Deadline deadline{std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs)};
+    const Deadline deadline{
+        std::chrono::milliseconds(kSerialWriteConstantMs + kSerialWritePerByteMs)};
     int error = 0;
-    return (WriteWithin(m_tty.Get(), &byte, 1, deadline, error) &&
-            DrainWithin(m_tty.Get(), deadline, error)) ||
+    return (m_device.WriteWithin(&byte, 1, deadline, error) &&
+            m_device.DrainWithin(deadline, error)) ||
            IoFailed(error, "write");
 }
 
 bool CPortCom::WriteString(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const Deadline deadline{
-        std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs * text.size())};
+        std::chrono::milliseconds(kSerialWriteConstantMs + kSerialWritePerByteMs * text.size())};
     int error = 0;
-    return (WriteWithin(m_tty.Get(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                        text.size(), deadline, error) &&
-            DrainWithin(m_tty.Get(), deadline, error)) ||
+    return (m_device.WriteWithin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                 deadline, error) &&
+            m_device.DrainWithin(deadline, error)) ||
            IoFailed(error, "write");
 }
 
@@ -79,12 +67,12 @@ bool CPortCom::ReadByte(std::uint8_t& byte) {
     const int timeoutMs = static_cast<int>(m_readTimeoutMs) + 1;
     int error = 0;
     if (m_cancel == nullptr)
-        return ReadByteWithin(m_tty.Get(), timeoutMs, byte, error) || IoFailed(error, "read");
+        return m_device.ReadByteWithin(timeoutMs, byte, error) || IoFailed(error, "read");
     // The same wait in slices, so that a cancellation request ends it between two of them.
     const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
     do {
         const int slice = std::min(deadline.RemainingMs(), kCancelCheckIntervalMs);
-        if (ReadByteWithin(m_tty.Get(), slice, byte, error))
+        if (m_device.ReadByteWithin(slice, byte, error))
             return true;
     } while (error == 0 && !deadline.Expired() && !m_cancel->Requested());
     return IoFailed(error, "read");

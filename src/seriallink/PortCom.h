@@ -2,9 +2,9 @@
 
 #include "link/CancelRequest.h"
 #include "link/LinkCause.h"
-#include "posix/UniqueFd.h"
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortOpenFailure.h"
+#include "seriallink/SerialDevice.h"
 
 #include <cstdint>
 #include <string_view>
@@ -25,8 +25,8 @@ public:
 
     // Opens COM<index + 1>, the device the run resolves it to, for this process alone, at
     // 115200 bit/s 8N1, and discards the input that was waiting. Each byte read then waits
-    // at most readTimeoutMs + 1 ms. A port that another program holds is refused: one that
-    // it has locked (flock, exclusive mode, or a lock file) or has open.
+    // at most readTimeoutMs + 1 ms. A port that another program holds is refused (on POSIX:
+    // one that it has locked, with flock, exclusive mode or a lock file, or has open).
     bool Open(int index, unsigned readTimeoutMs);
 
     // Discards unread input, and output that could not leave within its write time-out;
@@ -58,7 +58,7 @@ private:
 
     ComPortRun& m_ports;
     const CancelRequest* m_cancel;
-    UniqueFd m_tty;
+    SerialDevice m_device;
     bool m_bOpen = false;
     unsigned m_readTimeoutMs = 0;
     PortOpenFailure m_openFailure;

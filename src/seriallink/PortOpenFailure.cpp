@@ -1,12 +1,12 @@
 #include "seriallink/PortOpenFailure.h"
 
-#include <cerrno>
-
 namespace quelvar {
 
 LinkCause OpenFailureCause(const PortOpenFailure& failure) {
     LinkCause cause = SystemCause(failure.error, "open");
     cause.device = failure.device;
+    if (failure.kind != CauseKind::None)
+        cause.kind = failure.kind;
     if (failure.device.empty())
         cause.kind = CauseKind::NoDevice;
     if (failure.holder) {

@@ -19,8 +19,8 @@ struct SerialSettings {
     unsigned recordTimeoutMs = 1000;
     unsigned flashTimeoutMs = 20000;
     // Asked once per run, at its first open of the port (ComPortRun). The program's own
-    // resolver honours a port pinned in the environment; a front end that is given a
-    // device, and the tests, hand over their own.
+    // resolver (on POSIX, it honours a port pinned in the environment); a front end that is
+    // given a device, and the tests, hand over their own.
     ComPortResolver resolveComPort = ResolveComPort;
 };
 

@@ -14,11 +14,13 @@ std::string Milliseconds(unsigned ms) {
     return std::to_string(ms) + " ms";
 }
 
-// "COM3 (/dev/ttyUSB0)", or "COM3" when it stood for no device.
+// "COM3 (/dev/ttyUSB0)"; just "COM3" when it stood for no device, or for the device of
+// that name itself (Windows' \\.\COM3).
 std::string PortAndDevice(const UploadOutcome& outcome) {
     std::string name = ComPortName(outcome.comPortIndex);
-    if (!outcome.cause.device.empty())
-        name += " (" + outcome.cause.device + ")";
+    const std::string& device = outcome.cause.device;
+    if (!device.empty() && device != R"(\\.\)" + name)
+        name += " (" + device + ")";
     return name;
 }
 
@@ -29,7 +31,7 @@ std::string PortOpenHint(const UploadOutcome& outcome, const HintAdvice& advice)
     if (cause.device.empty())
         return "no serial device stands for " + name + " (" + reason + "); " +
                advice.findPortDevice;
-    std::string hint = name + " (" + cause.device + ") cannot be opened: " + reason;
+    std::string hint = PortAndDevice(outcome) + " cannot be opened: " + reason;
     switch (cause.kind) {
     case CauseKind::NoPermission:
         hint += "; " + SerialAccessAdvice();

@@ -1,15 +1,8 @@
 #include "upload/Logger.h"
 
+#include "platform/LocalTime.h"
+
 namespace quelvar {
-
-namespace {
-
-bool CurrentLocalTime(std::tm& local) {
-    const std::time_t now = std::time(nullptr);
-    return now != static_cast<std::time_t>(-1) && ::localtime_r(&now, &local) != nullptr;
-}
-
-} // namespace
 
 std::string LogLineText(const std::string& stamp, const std::string& text, bool first) {
     return (first ? "" : kLogLineBreak) + stamp + text;

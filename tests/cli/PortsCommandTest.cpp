@@ -4,7 +4,7 @@
 #include "PtyPeer.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "LockFiles.h"
 #include "ProcessUsage.h"
 #include "TempDir.h"
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "seriallink/ComPortNames.h"
 
 #include "ScopedEnv.h"
+#include "seriallink/posix/SerialPortList.h"
 
 #include <gtest/gtest.h>
 

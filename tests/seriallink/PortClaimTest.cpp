@@ -9,7 +9,7 @@
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortCom.h"
 #include "seriallink/PortUse.h"
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <cerrno>
 #include <chrono>

@@ -7,6 +7,7 @@
 #include "ScopedEnv.h"
 #include "seriallink/ComPortNames.h"
 #include "seriallink/ComPortRun.h"
+#include "seriallink/posix/SerialPortList.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <cstdio>
 #include <fstream>

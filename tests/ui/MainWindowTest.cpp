@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "WindowDriver.h"
 #include "seriallink/ComPortNames.h"
+#include "seriallink/posix/SerialPortList.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/IpAddressEdit.h"

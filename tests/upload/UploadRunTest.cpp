@@ -11,7 +11,7 @@
 #include "UploadTraces.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -28,6 +28,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -45,6 +46,10 @@ STAMP = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} : ")
 # first start in a prefix takes seconds. Time-outs are judged with this much room.
 WINE_START_ALLOWANCE_S = 10
 
+
+# From CTest every row must run: a missing program fails the run instead of skipping it.
+if os.environ.get("QUELVAR_REQUIRE_ALL") and not (CLI_EXE and MODULE_SIM and WINE and os.environ.get("WINEPREFIX")):
+    sys.exit("QUELVAR_CLI_EXE, QUELVAR_MODULE_SIM, WINE and WINEPREFIX are needed")
 
 def wine_environment():
     environment = dict(os.environ, WINEDEBUG="-all")

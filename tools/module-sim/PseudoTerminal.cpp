@@ -1,7 +1,7 @@
 #include "module-sim/PseudoTerminal.h"
 
 #include "platform/SystemError.h"
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 //   back the last byte written nor waits on flow control;
 // - every wait is bounded by its deadline with poll, and a hang-up ends a read at once.
 
-#include "seriallink/TtyDevice.h"
+#include "seriallink/SerialDevice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,54 +45,63 @@ bool Configure(int fd) {
     return ::tcsetattr(fd, TCSANOW, &line) == 0;
 }
 
-} // namespace
-
-UniqueFd OpenTty(const std::string& path, int& error) {
-    // Non-blocking, so that opening never waits for a carrier; every wait below polls.
-    UniqueFd tty(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!tty.IsValid()) {
-        error = errno;
-        return {};
-    }
-    // flock keeps out programs that lock the port (root included); TIOCEXCL keeps out
-    // every other opener but root.
-    if (::flock(tty.Get(), LOCK_EX | LOCK_NB) != 0 || ::ioctl(tty.Get(), TIOCEXCL) != 0) {
-        error = errno == EWOULDBLOCK ? EBUSY : errno;
-        return {};
-    }
-    if (!Configure(tty.Get())) {
-        error = errno;
-        CloseTty(tty);
-        return {};
-    }
-    // Input only: output still on its way belongs to the previous open (on a
-    // pseudo-terminal the kernel may still be handing over the answer to the hook, on a
-    // USB adapter the driver may still hold the last bytes of a frame), and discarding it
-    // would take those bytes back from the line.
-    ::tcflush(tty.Get(), TCIFLUSH);
-    error = 0;
-    return tty;
-}
-
-void CloseTty(UniqueFd& tty) {
-    if (!tty.IsValid())
-        return;
+// Discards pending input, and output only when it could not leave; gives up exclusive
+// use; closes.
+void CloseLine(int fd) {
     // Output that has not left yet is discarded only when it is stuck: on a
     // pseudo-terminal the last byte written (the answer to the hook) is often still on its
     // way, and a flush would throw it away; and a close with output stuck behind flow
     // control would wait for it for half a minute.
     int queued = 0;
-    if (::ioctl(tty.Get(), TIOCOUTQ, &queued) != 0 || queued > 0)
-        ::tcflush(tty.Get(), TCOFLUSH);
-    ::tcflush(tty.Get(), TCIFLUSH);
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued > 0)
+        ::tcflush(fd, TCOFLUSH);
+    ::tcflush(fd, TCIFLUSH);
     // On a pseudo-terminal the exclusive flag would outlive this close while the other
     // side stays open, and lock out the next opener.
-    ::ioctl(tty.Get(), TIOCNXCL);
-    tty.Reset();
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
 }
 
-bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Deadline& deadline,
-                 int& error) {
+} // namespace
+
+bool SerialDevice::Open(const std::string& path, int& error) {
+    Close();
+    // Non-blocking, so that opening never waits for a carrier; every wait below polls.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Failed(errno, error);
+    // flock keeps out programs that lock the port (root included); TIOCEXCL keeps out
+    // every other opener but root.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        const int cause = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd); // the line is another's: nothing of it is touched
+        return Failed(cause, error);
+    }
+    if (!Configure(fd)) {
+        const int cause = errno;
+        CloseLine(fd);
+        return Failed(cause, error);
+    }
+    // Input only: output still on its way belongs to the previous open (on a
+    // pseudo-terminal the kernel may still be handing over the answer to the hook, on a
+    // USB adapter the driver may still hold the last bytes of a frame), and discarding it
+    // would take those bytes back from the line.
+    ::tcflush(fd, TCIFLUSH);
+    m_handle = fd;
+    error = 0;
+    return true;
+}
+
+void SerialDevice::Close() {
+    if (!IsOpen())
+        return;
+    CloseLine(static_cast<int>(m_handle));
+    m_handle = kClosed;
+}
+
+bool SerialDevice::WriteWithin(const std::uint8_t* bytes, std::size_t size,
+                               const Deadline& deadline, int& error) {
+    const int fd = static_cast<int>(m_handle);
     std::size_t written = 0;
     while (written < size) {
         const ssize_t n = ::write(fd, bytes + written, size - written);
@@ -114,7 +123,8 @@ bool WriteWithin(int fd, const std::uint8_t* bytes, std::size_t size, const Dead
     return true;
 }
 
-bool DrainWithin(int fd, const Deadline& deadline, int& error) {
+bool SerialDevice::DrainWithin(const Deadline& deadline, int& error) {
+    const int fd = static_cast<int>(m_handle);
     // tcdrain cannot be bounded; the output queue can be watched instead.
     while (true) {
         int queued = 0;
@@ -131,7 +141,8 @@ bool DrainWithin(int fd, const Deadline& deadline, int& error) {
     }
 }
 
-bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte, int& error) {
+bool SerialDevice::ReadByteWithin(int timeoutMs, std::uint8_t& byte, int& error) {
+    const int fd = static_cast<int>(m_handle);
     const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
     bool hungUp = false;
     while (true) {
@@ -154,6 +165,11 @@ bool ReadByteWithin(int fd, int timeoutMs, std::uint8_t& byte, int& error) {
         // Bytes that came before a hang-up are still read; then the read ends.
         hungUp = (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
+}
+
+bool DeviceGoneError(int error) {
+    // The device of an open port only fails this way when it goes away.
+    return error == EIO || error == ENXIO || error == ENODEV;
 }
 
 } // namespace quelvar

@@ -1,6 +1,7 @@
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include "posix/UniqueFd.h"
+#include "seriallink/posix/DeviceHolders.h"
 
 #include <cerrno>
 #include <csignal>
@@ -63,7 +64,7 @@ LockState ReadLock(const std::string& path, PortHolder& holder) {
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         return LockState::Stale;
     holder.pid = static_cast<pid_t>(pid);
-    holder.command = ProcessCommand(holder.pid);
+    holder.command = ProcessCommand(static_cast<pid_t>(pid));
     return LockState::Live;
 }
 

@@ -1,6 +1,7 @@
 #include "seriallink/PortUse.h"
 
-#include "seriallink/UucpLock.h"
+#include "seriallink/posix/DeviceHolders.h"
+#include "seriallink/posix/UucpLock.h"
 
 #include <sys/stat.h>
 

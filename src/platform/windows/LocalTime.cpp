@@ -1,0 +1,10 @@
+#include "platform/LocalTime.h"
+
+namespace quelvar {
+
+bool CurrentLocalTime(std::tm& local) {
+    const std::time_t now = std::time(nullptr);
+    return now != static_cast<std::time_t>(-1) && ::localtime_s(&local, &now) == 0;
+}
+
+} // namespace quelvar
