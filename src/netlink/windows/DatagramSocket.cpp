@@ -35,20 +35,15 @@ SOCKET AsSocket(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
 }
 
-// Waits until the socket has a datagram or an error to report, or the deadline passes.
-// 1 ready, 0 at the deadline, SOCKET_ERROR on failure.
+// Waits until the socket has a datagram or an error to report (an ICMP answer makes it
+// readable too), or the deadline passes. 1 ready, 0 at the deadline, SOCKET_ERROR on failure.
 int WaitReadable(SOCKET socket, const Deadline& deadline) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(socket, &readable);
-    // An error queued on the socket (an ICMP answer) shows as readable; listed among the
-    // exceptions too, so that a system that reports it there does not make us wait it out.
-    fd_set exceptions;
-    FD_ZERO(&exceptions);
-    FD_SET(socket, &exceptions);
     const int remaining = deadline.RemainingMs();
     timeval timeout{remaining / 1000, (remaining % 1000) * 1000};
-    return ::select(0, &readable, nullptr, &exceptions, &timeout);
+    return ::select(0, &readable, nullptr, nullptr, &timeout);
 }
 
 int PendingError(SOCKET socket) {
@@ -67,6 +62,9 @@ void DatagramSocket::Close() {
     m_handle = -1;
 }
 
+// One bind, without the POSIX version's short wait for a port that a just closed socket
+// still holds: closesocket releases the port before it returns, and no other program keeps
+// our sockets alive by looking at them.
 bool DatagramSocket::Open(std::uint16_t localPort, const DottedNumbers& module,
                           std::uint16_t remotePort, const Deadline&, LinkCause& failure) {
     Close();
@@ -136,8 +134,11 @@ std::optional<std::size_t> DatagramSocket::Receive(std::span<std::uint8_t> buffe
             continue;
         // The connected socket only takes the module's datagrams; one that was queued
         // before the connect may still come from anyone, and is ignored like any stranger.
-        // A datagram too long for the buffer names its sender too; an error names none.
-        const bool named = error == 0 || error == WSAEMSGSIZE;
+        // A datagram too long for the buffer names its sender too (if the system fills it
+        // in); an error names none.
+        const bool named =
+            error == 0 || (error == WSAEMSGSIZE && senderSize >= static_cast<int>(sizeof sender) &&
+                           sender.sin_family == AF_INET);
         if (named && !SameEndpoint(sender, module)) {
             std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
             continue;
