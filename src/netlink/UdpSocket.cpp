@@ -55,6 +55,8 @@ std::optional<std::size_t> CUdpSocket::Receive(ReplyBuffer& buffer, const Cancel
     while (true) {
         const int remainingMs = deadline.RemainingMs();
         const int waitMs = std::min(remainingMs, kCancelCheckIntervalMs);
+        // Each slice starts without a cause: only the last one's is the wait's.
+        m_failure = {};
         const std::optional<std::size_t> length =
             m_socket.Receive(buffer, Deadline(std::chrono::milliseconds(waitMs)), m_failure);
         if (length || m_failure.kind != CauseKind::TimedOut || waitMs >= remainingMs ||

@@ -243,6 +243,29 @@ TEST(NetworkExchangeTest, AReplyWaitingWhenTheTimeOutHasPassedIsStillTaken) {
     EXPECT_EQ(DecodeReply(reply), REPLY_BUSY);
 }
 
+// A wait that watches a cancellation request goes in slices; a reply that comes after some
+// of them is the module's answer, with no cause left from the slices that ended empty.
+TEST(NetworkExchangeTest, AReplyAfterSeveralSlicesOfACancellableWaitHasNoCause) {
+    UdpTestClient module;
+    const NetworkSettings settings = test::FastNetworkSettings(module.Port());
+    CUdpSocket socket;
+    ASSERT_TRUE(socket.Open(settings.localPort, "127.0.0.1", module.Port(), 2000));
+    ASSERT_TRUE(socket.SendText("TEST"));
+    const std::optional<test::ReceivedDatagram> request = module.Receive(1000ms);
+    ASSERT_TRUE(request);
+    std::thread late([&module, port = request->fromPort] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * kCancelCheckIntervalMs));
+        module.SendTo(port, Nak('N'));
+    });
+    const CancelRequest neverRequested;
+    ReplyBuffer reply;
+    const std::optional<std::size_t> length = socket.Receive(reply, &neverRequested);
+    late.join();
+    ASSERT_EQ(length, std::optional<std::size_t>(6));
+    EXPECT_EQ(DecodeReply(reply), REPLY_BUSY);
+    EXPECT_EQ(socket.Failure().kind, CauseKind::None);
+}
+
 UploadRecords ListOf(const std::vector<std::string>& texts) {
     UploadRecords records;
     for (const std::string& text : texts)
