@@ -15,7 +15,8 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Quelvar)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quelvar)
-set(CPACK_NSIS_PACKAGE_NAME "Quelvar ${PROJECT_VERSION}")
+# The installer's title and the Start-menu folder: Quelvar.
+set(CPACK_NSIS_PACKAGE_NAME Quelvar)
 set(CPACK_NSIS_DISPLAY_NAME "Quelvar ${PROJECT_VERSION}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_CONTACT "support@quelvar.example")
@@ -26,6 +27,11 @@ set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # A new version replaces an installed one: its uninstaller runs first.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MENU_LINKS doc/user-guide.md "Quelvar user guide")
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\quelvar-cli.exe)
+# CPack's uninstaller removes the key Software\<vendor>\Quelvar but not the vendor's key
+# above it; this hook runs after that removal (and names no icons of ours).
+set(CPACK_NSIS_DELETE_ICONS_EXTRA
+    "DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
 
 # The PATH page. CPack's page offers no PATH, the current user's or every user's, and a
 # silent install (/S) takes the page's default: our copy of the page (found through
@@ -33,4 +39,6 @@ set(CPACK_NSIS_MENU_LINKS doc/user-guide.md "Quelvar user guide")
 # uninstaller takes it off again, from the PATH the install chose.
 set(CPACK_NSIS_MODIFY_PATH ON)
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+# The values reach CPack as written here (backslashes and quotes of NSIS commands).
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -15,7 +15,7 @@ Needs, from the environment:
   QUELVAR_MODULE_SIM  the Linux quelvar-module-sim
   QUELVAR_WINE_RUN    scripts/wine-run (makes the prefix)
   WINE, WINESERVER    /usr/lib/wine/wine64 and /usr/lib/wine/wineserver
-Run by hand (about a minute):
+Run by hand (30-40 s):
   QUELVAR_BUILD_DIR=build/windows QUELVAR_CPACK=cpack \
   QUELVAR_MODULE_SIM=build/default/tools/module-sim/quelvar-module-sim \
   QUELVAR_WINE_RUN=scripts/wine-run WINE=/usr/lib/wine/wine64 \
@@ -55,7 +55,7 @@ if os.environ.get("QUELVAR_REQUIRE_ALL") and not READY:
 INSTALL_DIR = r"C:\Program Files\Quelvar"
 ENVIRONMENT_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvar"
-VENDOR_KEY = r"HKLM\Software\The Quelvar team\Quelvar"
+VENDOR_KEY = r"HKLM\Software\The Quelvar team"
 INSTALLED_FILES = ["bin/quelvar-cli.exe", "bin/quelvar-module-sim.exe", "doc/user-guide.md",
                    "doc/messages.md", "doc/LICENSE.txt", "doc/images/initial.png",
                    "Uninstall.exe"]
