@@ -74,10 +74,12 @@ class WindowsPackageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = Path(tempfile.mkdtemp(prefix="quelvar-package-"))
         packages = cls.dir / "packages"
-        subprocess.run([CPACK, "-G", "ZIP;NSIS", "-B", str(packages),
-                        "--config", str(Path(BUILD_DIR) / "CPackConfig.cmake")],
-                       cwd=BUILD_DIR, check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL)
+        built = subprocess.run([CPACK, "-G", "ZIP;NSIS", "-B", str(packages),
+                                "--config", str(Path(BUILD_DIR) / "CPackConfig.cmake")],
+                               cwd=BUILD_DIR, stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True)
+        if built.returncode != 0:
+            raise RuntimeError("cpack failed:\n" + built.stdout + built.stderr)
         cls.zip = next(packages.glob("quelvar-*-win64.zip"))
         cls.installer = next(packages.glob("quelvar-*-win64.exe"))
 
