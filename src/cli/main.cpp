@@ -39,6 +39,7 @@ int Run(int argc, char** argv) {
     // CLI11 reads C strings: the UTF-8 texts, kept alive for the whole run.
     std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size());
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());
     try {

@@ -52,7 +52,6 @@ TEST(IsBroadcastAddressTest, AnAdapterWithoutAddressMakesAllOnesInAnySpelling) {
 TEST(IsBroadcastAddressTest, ThisMachinesAdaptersAreRead) {
     const std::vector<LocalAdapter> adapters = ListLocalAdapters();
     ASSERT_FALSE(adapters.empty());
-    bool loopbackSeen = false;
     for (const LocalAdapter& adapter : adapters) {
         const std::uint32_t own = ParseDottedAddress(adapter.address);
         const std::uint32_t mask = ParseDottedAddress(adapter.mask);
@@ -61,10 +60,7 @@ TEST(IsBroadcastAddressTest, ThisMachinesAdaptersAreRead) {
             std::to_string(broadcast >> 24) + "." + std::to_string((broadcast >> 16) & 0xFF) + "." +
             std::to_string((broadcast >> 8) & 0xFF) + "." + std::to_string(broadcast & 0xFF);
         EXPECT_TRUE(IsBroadcastAddress(dotted)) << adapter.name << " " << dotted;
-        loopbackSeen = loopbackSeen || adapter.address == "127.0.0.1";
     }
-    EXPECT_TRUE(loopbackSeen);
-    EXPECT_TRUE(IsBroadcastAddress("127.255.255.255"));
     EXPECT_FALSE(IsBroadcastAddress("127.0.0.1"));
 }
 

@@ -49,6 +49,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     if (!wide)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         arguments.push_back(Utf8Text(wide.get()[i]));
     return arguments;
