@@ -42,7 +42,7 @@ void HostileSerialModule::Serve() {
     while (true) {
         // While nobody has the port open the master only reports the hang-up; the next
         // open is what wakes the module then.
-        pollfd fds[3] = {{m_thread.WakeFd(), POLLIN, 0},
+        pollfd fds[3] = {{static_cast<int>(m_thread.Wake().Handle()), POLLIN, 0},
                          {m_line.OpenWatch(), POLLIN, 0},
                          {m_portOpen ? m_line.Master() : -1, POLLIN, 0}};
         if (::poll(fds, 3, m_queue.PollTimeoutMs()) < 0 && errno != EINTR)

@@ -51,7 +51,8 @@ void HostileUdpModule::Stop() {
 
 void HostileUdpModule::Serve() {
     while (true) {
-        pollfd fds[2] = {{m_thread.WakeFd(), POLLIN, 0}, {m_socket.Get(), POLLIN, 0}};
+        pollfd fds[2] = {{static_cast<int>(m_thread.Wake().Handle()), POLLIN, 0},
+                         {m_socket.Get(), POLLIN, 0}};
         if (::poll(fds, 2, m_queue.PollTimeoutMs()) < 0 && errno != EINTR)
             return;
         if (fds[0].revents != 0)
