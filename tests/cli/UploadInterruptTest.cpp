@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "FastSettings.h"
+#include "FaultList.h"
 #include "JsonLine.h"
 #include "LockFiles.h"
 #include "ObjcopyImage.h"
@@ -75,7 +76,7 @@ public:
         if (link == Link::Network) {
             modulesim::UdpModuleConfig config;
             config.module.flashDelayMs = flashDelayMs;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_udp = std::make_unique<modulesim::UdpModule>(config);
             EXPECT_TRUE(m_udp->Start(error)) << error;
             m_localPort = test::FreeUdpPort();
@@ -83,7 +84,7 @@ public:
             modulesim::SerialModuleConfig config;
             config.hookIntervalMs = 20;
             config.module.flashDelayMs = flashDelayMs;
-            config.module.faults = Faults(faults);
+            config.module.faults = test::ParseFaults(faults);
             m_serial = std::make_unique<modulesim::SerialModule>(config);
             EXPECT_TRUE(m_serial->Start(error)) << error;
         }
@@ -126,18 +127,6 @@ public:
     }
 
 private:
-    static std::vector<modulesim::Fault> Faults(const std::vector<std::string>& texts) {
-        std::vector<modulesim::Fault> faults;
-        for (const std::string& text : texts) {
-            std::string error;
-            const std::optional<modulesim::Fault> fault = modulesim::ParseFault(text, error);
-            EXPECT_TRUE(fault.has_value()) << error;
-            if (fault)
-                faults.push_back(*fault);
-        }
-        return faults;
-    }
-
     Link m_link;
     test::TempDir m_dir;
     std::string m_path;
