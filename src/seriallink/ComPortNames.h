@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ std::string ComPortName(int index);
 // the environment, otherwise the number-th serial port present (see
 // posix/SerialPortList.h).
 std::string ResolveComPort(int number);
+
+// What the COM port list's tool tip says COM<number> is here: the device `resolve` gives
+// (POSIX), or the system's own name of the port when it is present (Windows); empty when
+// no serial port stands for it.
+std::string DescribeComPort(int number, const std::function<std::string(int)>& resolve);
 
 // One line of the port listing (`quelvar-cli ports`).
 struct PortListing {

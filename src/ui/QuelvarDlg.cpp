@@ -1,17 +1,14 @@
+// The main window's controls: where they stand, in tab order, and what they are wired to.
 #include "ui/QuelvarDlg.h"
 
-#include "netlink/SocketLayer.h"
 #include "seriallink/ComPortNames.h"
 #include "ui/DialogUnits.h"
 #include "ui/Icons.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/LogPanel.h"
-#include "ui/SocketLayerFailure.h"
 #include "ui/StaticText.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +35,8 @@ QLabel* IconPicture(const QPoint& position, QWidget* parent) {
     return label;
 }
 
-QPushButton* IconButton(const QIcon& icon, int iconSize, const QRect& geometry, QWidget* parent) {
+QPushButton* IconButton(int iconSize, const QRect& geometry, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    button->setIcon(icon);
     button->setIconSize(QSize(iconSize, iconSize));
     button->setGeometry(geometry);
     return button;
@@ -50,39 +46,47 @@ QPushButton* IconButton(const QIcon& icon, int iconSize, const QRect& geometry, 
 
 CQuelvarDlg::CQuelvarDlg(const NetworkSettings& network, const SerialSettings& serial)
     : QDialog(nullptr, kWindowFlags), m_hIcon(PictureIcon(Picture::Application)),
-      m_network(network), m_serial(serial) {
+      m_logic(*this, m_uiThread, network, serial) {
     setObjectName(QStringLiteral("quelvarWindow"));
     setWindowTitle(QStringLiteral("Quelvar 1.0"));
     setAcceptDrops(true);
     CreateControls();
     TakeFileDropsFromFields();
-    OnInitDialog();
+    for (const StepState state : {STEP_PENDING, STEP_DONE, STEP_FAILED})
+        m_statePixmaps[state] = PicturePixmap(StepStatePicture(state), 32, devicePixelRatioF());
+    m_logic.OnInitDialog();
 }
 
 CQuelvarDlg::~CQuelvarDlg() {
-    // The window cannot close during a run, so a run still going here means the window is
-    // being torn down from outside. Serve the run's requests until it ends, then join it.
-    m_closing = true;
-    while (m_runActive.load())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
-    m_pLogger.reset();
+    // While every control is still there: a run still going is served to its end.
+    m_logic.EndRuns();
 }
 
-// The controls in tab order, at their places in dialog units of the dialog font.
+// At their places in dialog units of the dialog font.
 void CQuelvarDlg::CreateControls() {
     setFont(DialogFont());
-    const DialogUnits du(font());
-    setFixedSize(du.Size(529, 230));
+    setFixedSize(DialogUnits(font()).Size(529, 230));
+    CreateFileSelection();
+    CreateCommunication();
+    CreateStatus();
+    CreateApplicationButtons();
+    CreateOperations();
+    SetTabOrderAndNames();
+    ConnectControls();
+}
 
+void CQuelvarDlg::CreateFileSelection() {
+    const DialogUnits du(font());
     GroupBox(QStringLiteral("File Selection"), du.Rect(7, 7, 515, 37), this);
     StaticText(QStringLiteral("File path :"), du.Rect(15, 22, 33, 8), this);
     m_filePath = new QLineEdit(this);
     m_filePath->setGeometry(du.Rect(52, 19, 420, 14));
     m_browse = new QPushButton(QStringLiteral("Browse..."), this);
     m_browse->setGeometry(du.Rect(479, 19, 39, 14));
+}
 
+void CQuelvarDlg::CreateCommunication() {
+    const DialogUnits du(font());
     GroupBox(QStringLiteral("Communication"), du.Rect(7, 44, 116, 63), this);
     StaticText(QStringLiteral("Mode :"), du.Rect(15, 61, 23, 8), this);
     m_mode = new QComboBox(this);
@@ -92,12 +96,16 @@ void CQuelvarDlg::CreateControls() {
     m_comPorts = new QComboBox(this);
     for (int index = 0; index < kComPortCount; ++index)
         m_comPorts->addItem(QString::fromStdString(ComPortName(index)));
-    m_comPorts->setMaxVisibleItems(10);
+    // The list opens with all its ports in view.
+    m_comPorts->setMaxVisibleItems(kComPortCount);
     m_comPorts->setGeometry(du.Rect(15, 88, 100, 14));
     m_comPorts->installEventFilter(this);
     m_ipAddress = new IpAddressEdit(this);
     m_ipAddress->setGeometry(du.Rect(15, 88, 100, 15));
+}
 
+void CQuelvarDlg::CreateStatus() {
+    const DialogUnits du(font());
     GroupBox(QStringLiteral("Status"), du.Rect(130, 44, 288, 63), this);
     m_linkTestIcon = IconPicture(du.Rect(144, 63, 21, 20).topLeft(), this);
     StaticText(QStringLiteral("Link test"), du.Rect(140, 91, 28, 8), this);
@@ -109,16 +117,22 @@ void CQuelvarDlg::CreateControls() {
     StaticText(QStringLiteral("Received"), du.Rect(283, 91, 30, 8), this);
     m_flashedIcon = IconPicture(du.Rect(336, 63, 21, 20).topLeft(), this);
     StaticText(QStringLiteral("Flashed"), du.Rect(333, 91, 26, 8), this);
-    m_upload = IconButton(QIcon(), 32, du.Rect(376, 58, 37, 30), this);
+    m_upload = IconButton(32, du.Rect(376, 58, 37, 30), this);
     m_upload->setDefault(true);
     StaticText(QStringLiteral("Upload"), du.Rect(383, 91, 23, 8), this);
+}
 
+void CQuelvarDlg::CreateApplicationButtons() {
+    const DialogUnits du(font());
     GroupBox(QStringLiteral("Application"), du.Rect(426, 44, 96, 63), this);
-    m_about = IconButton(QIcon(), 32, du.Rect(432, 58, 37, 30), this);
+    m_about = IconButton(32, du.Rect(432, 58, 37, 30), this);
     StaticText(QStringLiteral("About"), du.Rect(440, 91, 20, 8), this);
-    m_quit = IconButton(QIcon(), 16, du.Rect(480, 58, 37, 30), this);
+    m_quit = IconButton(16, du.Rect(480, 58, 37, 30), this);
     StaticText(QStringLiteral("Quit"), du.Rect(491, 91, 14, 8), this);
+}
 
+void CQuelvarDlg::CreateOperations() {
+    const DialogUnits du(font());
     GroupBox(QStringLiteral("Operations"), du.Rect(7, 107, 515, 28), this);
     // One line high: of a longer status text only the first line is seen.
     m_status = StaticText(QStringLiteral("Idle..."), du.Rect(15, 119, 107, 8), this);
@@ -130,9 +144,11 @@ void CQuelvarDlg::CreateControls() {
     // Inside the bar, in every style: the text never takes room from it.
     m_progress->setAlignment(Qt::AlignCenter);
 
-    m_logPanel = new LogPanel(this);
+    m_logPanel = new class LogPanel(this);
     m_logPanel->setGeometry(du.Rect(7, 137, 515, 86));
+}
 
+void CQuelvarDlg::SetTabOrderAndNames() {
     // The icon buttons and icons show no text of their own; their captions stand below.
     m_upload->setAccessibleName(QStringLiteral("Upload"));
     m_about->setAccessibleName(QStringLiteral("About"));
@@ -147,37 +163,20 @@ void CQuelvarDlg::CreateControls() {
     QWidget::setTabOrder(m_ipAddress, m_upload);
     QWidget::setTabOrder(m_upload, m_about);
     QWidget::setTabOrder(m_about, m_quit);
-
-    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { OnCbnSelchangeMode(); });
-    connect(m_comPorts, &QComboBox::currentIndexChanged, this, [this] { UpdateComPortToolTip(); });
-    connect(m_browse, &QPushButton::clicked, this, [this] { OnBnClickedBrowse(); });
-    connect(m_upload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
-    connect(m_about, &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
-    connect(m_quit, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CQuelvarDlg::OnInitDialog() {
-    // The socket layer was checked at start-up; a window made without it still opens.
-    if (!SocketLayerUsable())
-        ShowSocketLayerFailure(this);
-
-    setWindowIcon(m_hIcon);
-    m_mode->setCurrentIndex(0);
-    m_comPorts->setCurrentIndex(0);
-    OnCbnSelchangeMode();
-    UpdateComPortToolTip();
-
-    m_quit->setIcon(PictureIcon(Picture::Quit));
-    m_upload->setIcon(PictureIcon(Picture::Upload));
-    m_about->setIcon(PictureIcon(Picture::About));
-
-    for (const StepState state : {STEP_PENDING, STEP_DONE, STEP_FAILED})
-        m_statePixmaps[state] = PicturePixmap(StepStatePicture(state), 32, devicePixelRatioF());
-    for (const UploadStep step : kStepsInLockOrder)
-        ShowStepState(step, STEP_PENDING);
-
-    m_pLogger = std::make_unique<CLogger>(m_logPanel);
-    m_filePath->setFocus();
+void CQuelvarDlg::ConnectControls() {
+    connect(m_mode, &QComboBox::currentIndexChanged, this,
+            [this] { m_logic.OnCbnSelchangeMode(); });
+    connect(m_comPorts, &QComboBox::currentIndexChanged, this,
+            [this] { m_logic.OnComPortChanged(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { m_logic.OnBnClickedBrowse(); });
+    connect(m_upload, &QPushButton::clicked, this, [this] { m_logic.OnBnClickedUpload(); });
+    connect(m_about, &QPushButton::clicked, this, [this] { m_logic.OnBnClickedAbout(); });
+    connect(m_quit, &QPushButton::clicked, this, [this] {
+        if (m_logic.MayEnd(WindowEnding::QuitButton))
+            accept();
+    });
 }
 
 QLabel* CQuelvarDlg::StepIconLabel(UploadStep step) const {
@@ -196,27 +195,26 @@ QLabel* CQuelvarDlg::StepIconLabel(UploadStep step) const {
     return m_linkTestIcon;
 }
 
-void CQuelvarDlg::ShowStepState(UploadStep step, StepState state) {
-    QLabel* icon = StepIconLabel(step);
-    icon->setPixmap(m_statePixmaps[state]);
-    icon->setProperty("stepState", static_cast<int>(state));
-}
-
-StepState CQuelvarDlg::ShownStepState(UploadStep step) const {
-    return static_cast<StepState>(StepIconLabel(step)->property("stepState").toInt());
-}
-
-std::array<QWidget*, 8> CQuelvarDlg::LockedControls() const {
-    return {m_browse, m_upload, m_about, m_quit, m_filePath, m_ipAddress, m_mode, m_comPorts};
-}
-
-void CQuelvarDlg::UpdateComPortToolTip() {
-    const int number = m_comPorts->currentIndex() + 1;
-    const std::string device = m_serial.resolveComPort ? m_serial.resolveComPort(number) : "";
-    const QString name = m_comPorts->currentText();
-    m_comPorts->setToolTip(device.empty()
-                               ? name + QStringLiteral(": no serial port stands for it here")
-                               : name + QStringLiteral(" is ") + QString::fromStdString(device));
+QWidget* CQuelvarDlg::Control(WindowControl control) const {
+    switch (control) {
+    case WindowControl::Browse:
+        return m_browse;
+    case WindowControl::Upload:
+        return m_upload;
+    case WindowControl::About:
+        return m_about;
+    case WindowControl::Quit:
+        return m_quit;
+    case WindowControl::FilePath:
+        return m_filePath;
+    case WindowControl::IpAddress:
+        return m_ipAddress;
+    case WindowControl::Mode:
+        return m_mode;
+    case WindowControl::ComPorts:
+        return m_comPorts;
+    }
+    return m_upload;
 }
 
 } // namespace quelvar

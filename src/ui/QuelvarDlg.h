@@ -1,19 +1,15 @@
 #pragma once
 
-#include "link/ModuleLink.h"
 #include "netlink/NetworkSettings.h"
 #include "seriallink/SerialSettings.h"
-#include "upload/Logger.h"
-#include "upload/UploadHost.h"
+#include "ui/QtUiThread.h"
+#include "window/MainWindowLogic.h"
+#include "window/MainWindowView.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <memory>
-#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -27,12 +23,12 @@ namespace quelvar {
 class IpAddressEdit;
 class LogPanel;
 
-// The main window: the firmware file, the link to the module, the Upload, About and Quit
-// buttons, the five step icons, the status line, the progress bar and the log. An upload
-// runs on a worker thread of the window's own, which reaches the controls only through
-// IUploadHost: every operation is carried out on the window's thread, in call order,
-// before the worker goes on.
-class CQuelvarDlg : public QDialog, public IUploadHost {
+// The main window drawn with Qt: the firmware file, the link to the module, the Upload,
+// About and Quit buttons, the five step icons, the status line, the progress bar and the
+// log. What the window decides is the window logic's; this view draws what it says and
+// hands it the controls' events. An upload runs on the logic's worker thread and reaches
+// the controls through Host(), carried out on the window's thread.
+class CQuelvarDlg : public QDialog, public IMainWindowView {
     Q_OBJECT
 
 public:
@@ -43,25 +39,12 @@ public:
     // and its log go, so that no thread outlives them.
     ~CQuelvarDlg() override;
 
-    std::string GetFirmwarePath() override;
-    std::string GetModuleAddress() override;
-    int GetComPortIndex() override;
-    void LockWindow() override;
-    void UnlockWindow() override;
-    void SetStepIcon(UploadStep step, StepState state) override;
-    void SetStatusText(const std::string& text) override;
-    void StartBusyProgress() override;
-    void StopBusyProgress() override;
-    void SetProgressRange(std::size_t maximum) override;
-    void SetProgressPos(std::size_t position) override;
-    void ShowMessage(const std::string& text, const std::string& caption,
-                     MessageKind kind) override;
-    void ReportOutcome(const UploadOutcome& outcome) override;
-
+    // The host an upload run reports to (from any thread).
+    IUploadHost& Host() { return m_logic.Host(); }
     // True from the click on Upload until the run's thread has finished its work.
-    bool IsRunActive() const { return m_runActive.load(); }
+    bool IsRunActive() const { return m_logic.IsRunActive(); }
     // The state the step's icon shows.
-    StepState ShownStepState(UploadStep step) const;
+    StepState ShownStepState(UploadStep step) const { return m_logic.ShownStepState(step); }
 
     // The controls, for tests and screenshots.
     QLineEdit* FilePathField() const { return m_filePath; }
@@ -78,6 +61,31 @@ public:
     LogPanel* LogView() const { return m_logPanel; }
     QLabel* StepIconLabel(UploadStep step) const;
 
+    // What the window logic asks of the view.
+    void EnableControl(WindowControl control, bool enabled) override;
+    bool IsControlEnabled(WindowControl control) const override;
+    void EnableCloseCommand(bool enabled) override;
+    void ShowStepState(UploadStep step, StepState state) override;
+    void ShowStatusText(const std::string& text) override;
+    void ShowProgress(const ProgressBarView& bar) override;
+    void ShowAddressInput(bool comPortList, const std::string& label) override;
+    void SetComPortToolTip(const std::string& text) override;
+    void ShowButtonFaces() override;
+    std::string FilePathText() const override;
+    void SetFilePathText(const std::string& path) override;
+    void FocusFilePath() override;
+    std::string ModuleAddressText() const override;
+    int ModeIndex() const override;
+    void SelectMode(int index) override;
+    int ComPortIndex() const override;
+    void SelectComPort(int index) override;
+    std::optional<std::string> ChooseFile(const FileChoice& choice) override;
+    void ShowMessageBox(MessageKind kind, const std::string& caption,
+                        const std::string& text) override;
+    void ShowSocketLayerFailure() override;
+    void ShowAboutBox() override;
+    ILogPanel& Log() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -88,30 +96,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls in tab order, group box by group box.
     void CreateControls();
-    void OnInitDialog();
-    void OnCbnSelchangeMode();
-    void OnBnClickedBrowse();
-    void OnDropFiles(const QMimeData& dropped);
-    bool TakesDrop(const QMimeData& dragged) const;
+    void CreateFileSelection();
+    void CreateCommunication();
+    void CreateStatus();
+    void CreateApplicationButtons();
+    void CreateOperations();
+    void SetTabOrderAndNames();
+    void ConnectControls();
+
+    QWidget* Control(WindowControl control) const;
     void TakeFileDropsFromFields();
-    // A drag of files over a field, handled as the window's; false for other events.
-    bool FileDropOnField(QEvent* event);
-    void OnBnClickedUpload();
-    void OnBnClickedAbout();
-    void RunUpload(const std::unique_ptr<ModuleLink>& link);
-    void JoinFinishedRun();
-    void UpdateComPortToolTip();
-    void ShowStepState(UploadStep step, StepState state);
-    // The bar while the records are sent: the percentage and the time left in its text.
-    void ShowCounting(bool counting);
-    void ShowTimeLeft();
-    void ShowFreshPosition();
-    // Carries out an operation of the run that changes what the window shows.
-    template <typename Work> void Show(Work&& work);
-    // The eight controls a run disables, in the order it disables them.
-    std::array<QWidget*, 8> LockedControls() const;
-    void EnableCloseCommand(bool enabled);
+    // A drag over a field, handled as the window's; false for other events.
+    bool DragOnField(QEvent* event);
 
     QIcon m_hIcon;
     QLineEdit* m_filePath = nullptr;
@@ -124,7 +122,6 @@ private:
     IpAddressEdit* m_ipAddress = nullptr;
     QPushButton* m_about = nullptr;
     LogPanel* m_logPanel = nullptr;
-    std::unique_ptr<CLogger> m_pLogger;
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_browse = nullptr;
@@ -132,27 +129,11 @@ private:
     QComboBox* m_mode = nullptr;
     QLabel* m_addressLabel = nullptr;
     QComboBox* m_comPorts = nullptr;
-    int m_nMode = 0;
 
-    const NetworkSettings m_network;
-    const SerialSettings m_serial;
-    // The window's close command; off while a run has the window locked.
-    bool m_closeEnabled = true;
-    // Set while the window object goes: a run still reporting shows no more message boxes.
-    bool m_closing = false;
-    bool m_placed = false; // centred on the screen at the first showing
-    // The bar's position, kept across the busy style as the bar itself would keep it.
-    int m_barPosition = 0;
-    bool m_counting = false; // the records are being sent
-    std::chrono::steady_clock::time_point m_countStart;
-    // The latest position the run handed over; whether it has yet to go up; whether a
-    // hand-over is on its way or the bar rests after one.
-    std::atomic<int> m_postedPosition{0};
-    std::atomic<bool> m_positionFresh{false};
-    std::atomic<bool> m_positionPosted{false};
+    bool m_placed = false;                 // centred on the screen at the first showing
     std::array<QPixmap, 3> m_statePixmaps; // by StepState
-    std::atomic<bool> m_runActive{false};
-    std::thread m_worker;
+    QtUiThread m_uiThread{this};
+    MainWindowLogic m_logic;
 };
 
 } // namespace quelvar

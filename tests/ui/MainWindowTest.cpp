@@ -13,12 +13,15 @@
 #include "ui/LogPanel.h"
 #include "ui/QuelvarDlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -26,10 +29,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace quelvar {
 namespace {
@@ -169,6 +177,24 @@ TEST(MainWindowTest, TheModeShowsItsAddressInputAndKeepsTheOther) {
 
     window.ModeList()->setCurrentIndex(1);
     EXPECT_EQ(window.ComPortList()->currentText(), "COM5");
+
+    // The list opens with all twenty ports in view, without a scroll bar, in every style
+    // (some styles show every entry of their own accord; the others count the entries).
+    for (const QString& styleName : QStyleFactory::keys()) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        window.ComPortList()->setStyle(style.get());
+        window.ComPortList()->showPopup();
+        QAbstractItemView* popup = window.ComPortList()->view();
+        ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }));
+        const QRect first = popup->visualRect(popup->model()->index(0, 0));
+        const QRect last = popup->visualRect(popup->model()->index(19, 0));
+        EXPECT_GE(first.top(), 0) << "COM1, " << styleName.toStdString();
+        EXPECT_LE(last.bottom(), popup->viewport()->rect().bottom())
+            << "COM20, " << styleName.toStdString();
+        EXPECT_FALSE(popup->verticalScrollBar()->isVisible()) << styleName.toStdString();
+        window.ComPortList()->hidePopup();
+        window.ComPortList()->setStyle(nullptr);
+    }
 }
 
 TEST(MainWindowTest, TheComPortToolTipNamesTheDeviceTheLinkFindsForIt) {
@@ -237,17 +263,24 @@ TEST(MainWindowTest, FilesDroppedOnTheFieldsReplaceThePathAsOnTheWindow) {
     }
 }
 
-TEST(MainWindowTest, TextDraggedOntoThePathFieldIsEditedIn) {
+// The window takes files only: dragged text is refused by the path field and the address
+// field alike, and nothing is inserted.
+TEST(MainWindowTest, TextDraggedOntoTheFieldsIsRefused) {
     CQuelvarDlg window;
     ShowAndActivate(window);
     window.FilePathField()->setText(QStringLiteral("fw.S19"));
-    QMimeData text;
-    text.setText(QStringLiteral("/home/user/"));
-    QDragEnterEvent enter(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.FilePathField(), &enter);
-    QDropEvent drop(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.FilePathField(), &drop);
-    EXPECT_EQ(window.FilePathField()->text(), "/home/user/fw.S19");
+    for (QWidget* field : {static_cast<QWidget*>(window.FilePathField()),
+                           static_cast<QWidget*>(window.IpAddressField()->Field(0))}) {
+        QMimeData text;
+        text.setText(QStringLiteral("/home/user/"));
+        QDragEnterEvent enter(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        QDropEvent drop(QPoint(2, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+    }
+    EXPECT_EQ(window.FilePathField()->text(), "fw.S19");
+    EXPECT_EQ(window.IpAddressField()->Address(), "0.0.0.0");
 }
 
 TEST(MainWindowTest, EscapeNeverClosesButTheCloseCommandDoesWhenIdle) {
@@ -279,6 +312,11 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
     CQuelvarDlg window;
     ShowAndActivate(window);
     window.FilePathField()->setText("typed.S19");
+    // The chooser leaves no settings file behind.
+    const QFileInfo chooserSettings(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/QtProject.conf"));
+    const QDateTime settingsWritten = chooserSettings.lastModified();
 
     QStringList filters;
     test::WhenModalShown<QFileDialog>([&](QFileDialog& chooser) {
@@ -312,6 +350,10 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
     offered.sort();
     EXPECT_EQ(offered, (QStringList{"main.S19", "spare.s19"})) << "both spellings are offered";
     EXPECT_EQ(window.FilePathField()->text(), lower);
+    QFileInfo settingsNow(chooserSettings.absoluteFilePath());
+    EXPECT_EQ(settingsNow.exists(), chooserSettings.exists())
+        << settingsNow.absoluteFilePath().toStdString();
+    EXPECT_EQ(settingsNow.lastModified(), settingsWritten);
 }
 
 TEST(MainWindowTest, BrowseStartsWhereThePathInTheFieldLeads) {

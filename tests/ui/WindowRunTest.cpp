@@ -278,14 +278,14 @@ TEST_F(WindowRunTest, PositionsHandedOverWithoutWaitingLandInOrder) {
     constexpr int kRecords = 100000;
     std::thread worker([&] {
         for (int run = 0; run < 3; ++run) {
-            window.LockWindow();
-            window.SetProgressRange(kRecords);
+            window.Host().LockWindow();
+            window.Host().SetProgressRange(kRecords);
             for (int record = 1; record <= kRecords; ++record)
-                window.SetProgressPos(static_cast<std::size_t>(record));
-            window.SetProgressPos(0);
-            window.SetStepIcon(STEP_SEND, STEP_DONE);
-            window.SetProgressPos(kRecords / 2); // after the end: must not be lost either
-            window.UnlockWindow();
+                window.Host().SetProgressPos(static_cast<std::size_t>(record));
+            window.Host().SetProgressPos(0);
+            window.Host().SetStepIcon(STEP_SEND, STEP_DONE);
+            window.Host().SetProgressPos(kRecords / 2); // after the end: must not be lost either
+            window.Host().UnlockWindow();
         }
         done = true;
     });
@@ -477,15 +477,15 @@ TEST_F(WindowRunTest, HostCallsFromAnotherThreadAreCarriedOutInOrderBeforeTheyRe
     std::string path, address;
     int port = -1;
     std::thread worker([&] {
-        path = window.GetFirmwarePath();
-        address = window.GetModuleAddress();
-        port = window.GetComPortIndex();
-        window.SetStatusText("Send firmware...");
+        path = window.Host().GetFirmwarePath();
+        address = window.Host().GetModuleAddress();
+        port = window.Host().GetComPortIndex();
+        window.Host().SetStatusText("Send firmware...");
         // More records than 16 bits can count: the bar keeps the whole range.
-        window.SetProgressRange(70000);
-        window.SetProgressPos(69999);
-        window.StartBusyProgress();
-        window.StopBusyProgress();
+        window.Host().SetProgressRange(70000);
+        window.Host().SetProgressPos(69999);
+        window.Host().StartBusyProgress();
+        window.Host().StopBusyProgress();
         done = true;
     });
     EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }));

@@ -32,6 +32,10 @@ std::string ResolveComPort(int number) {
     return ports[static_cast<std::size_t>(number) - 1].path;
 }
 
+std::string DescribeComPort(int number, const std::function<std::string(int)>& resolve) {
+    return resolve ? resolve(number) : std::string();
+}
+
 std::vector<PortListing> ListComPorts() {
     const std::vector<SerialPortInfo> present = ListSerialPorts();
     std::vector<PortListing> listing;

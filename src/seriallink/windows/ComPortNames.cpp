@@ -15,6 +15,14 @@ std::string ResolveComPort(int number) {
     return "\\\\.\\COM" + std::to_string(number);
 }
 
+std::string DescribeComPort(int number, const std::function<std::string(int)>& /*resolve*/) {
+    // COM<n> always opens \\.\COMn; what tells the user something is the port's name.
+    for (const PresentComPort& port : ListPresentComPorts())
+        if (port.number == number)
+            return port.name;
+    return {};
+}
+
 std::vector<PortListing> ListComPorts() {
     std::vector<PortListing> listing;
     for (const PresentComPort& port : ListPresentComPorts()) {

@@ -1,0 +1,127 @@
+#include "window/WindowUploadHost.h"
+
+#include "upload/FailureHints.h"
+#include "window/MainWindowLogic.h"
+
+#include <chrono>
+
+namespace quelvar {
+
+namespace {
+
+// How long the bar rests after a position went up before it shows the next: often
+// enough to look continuous, seldom enough to leave the machine to the upload.
+constexpr std::chrono::milliseconds kPositionPause(20);
+
+} // namespace
+
+WindowUploadHost::WindowUploadHost(MainWindowLogic& window, IUiThread& uiThread)
+    : m_window(window), m_uiThread(uiThread), m_logPanel(window, uiThread) {}
+
+template <typename Work> void WindowUploadHost::Show(Work&& work) {
+    m_uiThread.Call([this, &work] {
+        // A position handed over before this report goes up before it, never after.
+        ShowFreshPosition();
+        work();
+    });
+}
+
+std::string WindowUploadHost::GetFirmwarePath() {
+    std::string path;
+    m_uiThread.Call([&] { path = m_window.View().FilePathText(); });
+    return path;
+}
+
+std::string WindowUploadHost::GetModuleAddress() {
+    std::string address;
+    m_uiThread.Call([&] { address = m_window.View().ModuleAddressText(); });
+    return address;
+}
+
+int WindowUploadHost::GetComPortIndex() {
+    int index = 0;
+    m_uiThread.Call([&] { index = m_window.View().ComPortIndex(); });
+    return index;
+}
+
+void WindowUploadHost::LockWindow() {
+    Show([this] { m_window.LockWindow(); });
+}
+
+void WindowUploadHost::UnlockWindow() {
+    Show([this] { m_window.UnlockWindow(); });
+}
+
+void WindowUploadHost::SetStepIcon(UploadStep step, StepState state) {
+    Show([=, this] { m_window.SetStepIcon(step, state); });
+}
+
+void WindowUploadHost::SetStatusText(const std::string& text) {
+    Show([&, this] { m_window.SetStatusText(text); });
+}
+
+void WindowUploadHost::StartBusyProgress() {
+    Show([this] { m_window.StartBusyProgress(); });
+}
+
+void WindowUploadHost::StopBusyProgress() {
+    Show([this] { m_window.StopBusyProgress(); });
+}
+
+void WindowUploadHost::SetProgressRange(std::size_t maximum) {
+    Show([=, this] { m_window.SetProgressRange(maximum); });
+}
+
+void WindowUploadHost::SetProgressPos(std::size_t position) {
+    // Not waited for: once a record, a hand-over that waits for the window's thread would
+    // cost the run about as much as the record itself, and the bar would be painted far
+    // more often than anyone can see. The bar shows the latest position: at once when
+    // none has gone up for a while, otherwise at the end of the pause, and in any case
+    // before the next report that waits.
+    m_postedPosition.store(position);
+    m_positionFresh.store(true);
+    if (m_uiThread.IsUiThread()) {
+        ShowFreshPosition();
+        return;
+    }
+    if (m_positionPosted.exchange(true))
+        return;
+    m_uiThread.Post([this] {
+        ShowFreshPosition();
+        m_uiThread.PostAfter(kPositionPause, [this] {
+            // From now on the next position goes up at once again.
+            m_positionPosted.store(false);
+            ShowFreshPosition();
+        });
+    });
+}
+
+void WindowUploadHost::ShowFreshPosition() {
+    // Taken before the value is read: a position handed over after this read is fresh.
+    if (!m_positionFresh.exchange(false))
+        return;
+    m_window.SetProgressPos(m_postedPosition.load());
+}
+
+void WindowUploadHost::ShowMessage(const std::string& text, const std::string& caption,
+                                   MessageKind kind) {
+    Show([&, this] { m_window.ShowMessage(text, caption, kind); });
+}
+
+void WindowUploadHost::ReportOutcome(const UploadOutcome& outcome) {
+    // Logged from the run's thread like the run's own lines, so that the hint follows them.
+    static const HintAdvice advice{"the COM port list's tool tip names the device of each port"};
+    if (const std::string hint = FailureHint(outcome, advice); !hint.empty())
+        m_window.Logger().AddLine(hint);
+}
+
+void WindowUploadHost::UiThreadLogPanel::AddLogLine(const std::string& stamp,
+                                                    const std::string& text, bool first) {
+    m_uiThread.Call([&] { m_window.View().Log().AddLogLine(stamp, text, first); });
+}
+
+void WindowUploadHost::UiThreadLogPanel::EndLogLine() {
+    m_uiThread.Call([this] { m_window.View().Log().EndLogLine(); });
+}
+
+} // namespace quelvar
