@@ -235,6 +235,17 @@ TEST_F(MainWindowLogicTest, UploadIsTakenFromTheUserAtTheClick) {
     EXPECT_TRUE(view.AllInputsEnabled());
 }
 
+// Whatever the view lets through, a click while a run is active starts nothing: the
+// window's thread must not wait for the run, which waits for the window's thread.
+TEST_F(MainWindowLogicTest, ASecondClickDuringARunStartsNoSecondRun) {
+    StartRunHeldAtItsFirstRequest();
+    logic->OnBnClickedUpload();
+    EXPECT_TRUE(logic->IsRunActive());
+    ASSERT_TRUE(ServeUntilTheRunEnds());
+    EXPECT_EQ(view.boxes.size(), 1u) << "one run, one final message";
+    EXPECT_EQ(view.CallsOf("log Start loading firmware").size(), 1u);
+}
+
 TEST_F(MainWindowLogicTest, AWindowEndingDuringARunWaitsForItAndShowsNoMoreMessages) {
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "EndRuns");
