@@ -112,6 +112,8 @@ TEST_F(PositionHandOverTest, APositionHandedOverBeforeAWaitedReportShowsBeforeIt
              w.Host().ShowMessage("Firmware loading succeed", "Success", MessageKind::Information);
          },
          "box information \"Success\" \"Firmware loading succeed\""},
+        {"log line", [](MainWindowLogic& w) { w.Logger().AddLine("Firmware sending -> OK"); },
+         "log Firmware sending -> OK"},
     };
     for (const bool duringThePause : {false, true}) {
         for (const auto& report : reports) {
