@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 const Lines kPendingInLockOrder = {"Link test pending", "Erased pending", "Local check pending",
                                    "Received pending", "Flashed pending"};
 
-class WindowRunTest : public WindowFixture {
+class WindowLogicRunTest : public WindowFixture {
 protected:
     void SetUp() override {} // each test opens the window on its module
 
@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<modulesim::UdpModule> m_module;
 };
 
-TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndShowsEveryStep) {
+TEST_F(WindowLogicRunTest, ANetworkRunLoadsTheFileAndShowsEveryStep) {
     StartModule();
     OpenOnTheModule(kAnsweredStepTimeoutMs);
 
@@ -106,7 +106,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndShowsEveryStep) {
         }
 }
 
-TEST_F(WindowRunTest, AFailedRunLeavesItsStepFailedItsHintInTheLogAndTheWindowUnlocked) {
+TEST_F(WindowLogicRunTest, AFailedRunLeavesItsStepFailedItsHintInTheLogAndTheWindowUnlocked) {
     const struct {
         const char* name;
         std::vector<std::string> faults;
@@ -178,7 +178,7 @@ TEST_F(WindowRunTest, AFailedRunLeavesItsStepFailedItsHintInTheLogAndTheWindowUn
     }
 }
 
-TEST_F(WindowRunTest, TheNextRunSetsEveryStepBackAndStartsAfterOneEmptyLogLine) {
+TEST_F(WindowLogicRunTest, TheNextRunSetsEveryStepBackAndStartsAfterOneEmptyLogLine) {
     StartModule({"erase:nak:E"});
     OpenOnTheModule(kAnsweredStepTimeoutMs);
     ASSERT_TRUE(RunToTheEnd());
