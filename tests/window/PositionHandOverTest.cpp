@@ -44,6 +44,12 @@ protected:
         ASSERT_TRUE(ui.Serve([&] { return run.Done(); }, kPatience));
     }
 
+    // Hands `position` over from a thread of the run's while the window's thread serves
+    // nothing: the hand-over does not wait for it.
+    void HandOver(std::size_t position) {
+        RunThread run([&] { Host().SetProgressPos(position); });
+    }
+
     IUploadHost& Host() { return logic->Host(); }
 };
 
@@ -68,9 +74,7 @@ TEST_F(PositionHandOverTest, ABurstOfPositionsGoesUpAsTheLastOneInOneBarUpdate) 
     EXPECT_EQ(ui.TimedCount(), 0u);
 
     // After the pause the next position goes up at once again.
-    {
-        RunThread run([&] { Host().SetProgressPos(7); });
-    }
+    HandOver(7);
     ui.ServeWhatIsDue();
     EXPECT_EQ(CountsShown(), (std::vector<std::string>{"100000/100000", "7/100000"}));
 }
@@ -78,18 +82,14 @@ TEST_F(PositionHandOverTest, ABurstOfPositionsGoesUpAsTheLastOneInOneBarUpdate) 
 TEST_F(PositionHandOverTest, PositionsHandedOverDuringThePauseGoUpAtItsEnd) {
     OnRunThread([&] { Host().SetProgressRange(50); });
     view.calls.clear();
-    {
-        RunThread run([&] { Host().SetProgressPos(1); });
-    }
+    ui.HoldTimedWork(true); // the pause lasts until the test ends it
+    HandOver(1);
     ui.ServeWhatIsDue(); // 1 goes up; the pause begins
-    {
-        RunThread run([&] { Host().SetProgressPos(2); });
-    }
-    {
-        RunThread run([&] { Host().SetProgressPos(3); });
-    }
+    HandOver(2);
+    HandOver(3);
     ui.ServeWhatIsDue();
     EXPECT_EQ(CountsShown(), std::vector<std::string>{"1/50"}) << "not before the pause ends";
+    ui.HoldTimedWork(false);
     ASSERT_TRUE(ui.Serve([&] { return CountsShown().size() == 2; }, kPatience));
     EXPECT_EQ(CountsShown(), (std::vector<std::string>{"1/50", "3/50"}));
 }
@@ -123,9 +123,7 @@ TEST_F(PositionHandOverTest, APositionHandedOverBeforeAWaitedReportShowsBeforeIt
             ui.HoldTimedWork(true);
             OnRunThread([&] { Host().SetProgressRange(10); });
             if (duringThePause) {
-                {
-                    RunThread run([&] { Host().SetProgressPos(1); });
-                }
+                HandOver(1);
                 ui.ServeWhatIsDue();
             }
             view.calls.clear();
@@ -140,11 +138,11 @@ TEST_F(PositionHandOverTest, APositionHandedOverBeforeAWaitedReportShowsBeforeIt
             const std::size_t reportAt = IndexOf(view.calls, report.shown);
             ASSERT_LT(reportAt, view.calls.size());
             std::size_t lastTwo = view.calls.size();
-            for (std::size_t at = 0; at < view.calls.size(); ++at)
+            for (std::size_t at = 0; at < view.calls.size(); ++at) {
                 if (view.calls[at].starts_with("bar 2/10"))
                     lastTwo = at;
+            }
             EXPECT_LT(lastTwo, reportAt) << testing::PrintToString(view.calls);
-            ui.HoldTimedWork(false);
         }
     }
 }
