@@ -94,7 +94,8 @@ TEST_F(WindowLogicRunTest, ANetworkRunLoadsTheFileAndShowsEveryStep) {
 
     // The records were counted against the whole list, with the percentage on the bar, and
     // the counting's text went with the sending step.
-    const std::string counted = "/" + std::to_string(kRunFirmwareRecords) + " \"";
+    std::string counted = "/";
+    counted += std::to_string(kRunFirmwareRecords) + " \"";
     EXPECT_TRUE(std::ranges::any_of(view.CallsOf("bar "), [&](const std::string& bar) {
         return bar.find(counted) != std::string::npos;
     })) << testing::PrintToString(view.CallsOf("bar "));
