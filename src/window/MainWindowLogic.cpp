@@ -75,6 +75,10 @@ void MainWindowLogic::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 void MainWindowLogic::OnBnClickedUpload() {
+    // One run at a time, whatever click the view lets through: starting another would join
+    // the active run's thread on this thread, which that run waits for.
+    if (IsRunActive())
+        return;
     m_view.EnableControl(WindowControl::Upload, false);
     // The mode list's first entry is the network; any other, the serial bootloader.
     std::shared_ptr<ModuleLink> link = MakeModuleLink(

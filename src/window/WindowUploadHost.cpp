@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kPositionPause(20);
 } // namespace
 
 WindowUploadHost::WindowUploadHost(MainWindowLogic& window, IUiThread& uiThread)
-    : m_window(window), m_uiThread(uiThread), m_logPanel(window, uiThread) {}
+    : m_window(window), m_uiThread(uiThread), m_logPanel(*this) {}
 
 template <typename Work> void WindowUploadHost::Show(Work&& work) {
     m_uiThread.Call([this, &work] {
@@ -117,11 +117,11 @@ void WindowUploadHost::ReportOutcome(const UploadOutcome& outcome) {
 
 void WindowUploadHost::UiThreadLogPanel::AddLogLine(const std::string& stamp,
                                                     const std::string& text, bool first) {
-    m_uiThread.Call([&] { m_window.View().Log().AddLogLine(stamp, text, first); });
+    m_host.Show([&] { m_host.m_window.View().Log().AddLogLine(stamp, text, first); });
 }
 
 void WindowUploadHost::UiThreadLogPanel::EndLogLine() {
-    m_uiThread.Call([this] { m_window.View().Log().EndLogLine(); });
+    m_host.Show([this] { m_host.m_window.View().Log().EndLogLine(); });
 }
 
 } // namespace quelvar

@@ -39,17 +39,15 @@ public:
     ILogPanel& LogPanel() { return m_logPanel; }
 
 private:
-    // Hands the view's log panel each line on the window's thread.
+    // Hands the view's log panel each line on the window's thread, as a report that waits.
     class UiThreadLogPanel : public ILogPanel {
     public:
-        UiThreadLogPanel(MainWindowLogic& window, IUiThread& uiThread)
-            : m_window(window), m_uiThread(uiThread) {}
+        explicit UiThreadLogPanel(WindowUploadHost& host) : m_host(host) {}
         void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;
         void EndLogLine() override;
 
     private:
-        MainWindowLogic& m_window;
-        IUiThread& m_uiThread;
+        WindowUploadHost& m_host;
     };
 
     // Carries out a report that changes what the window shows.
