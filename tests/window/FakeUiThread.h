@@ -71,7 +71,6 @@ private:
     std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> m_timed;
     std::uint64_t m_timedPosted = 0;
     bool m_timedHeld = false;
-    bool m_gone = false;
 };
 
 } // namespace quelvar::test
