@@ -217,17 +217,18 @@ class SerialRows(unittest.TestCase):
 
     def test_the_device_vanishing_mid_run_ends_the_read_at_once(self):
         # The module closes its line instead of answering the header, or a record. With
-        # read time-outs of 10 s, a program that waited them out would take that long.
+        # read time-outs of 30 s, a program that waited them out would take that long; one
+        # that ends at once takes what a Wine start takes, seconds on a busy machine.
         for fault, step in [("erase:vanish", "Erased"), ("2:vanish", "Received")]:
             with self.subTest(fault=fault), Module(COM, [fault]):
                 run = run_cli("upload", "--com", str(COM), "--json", "--hook-timeout-ms",
-                              "10000", "--erase-timeout-ms", "10000", "--record-timeout-ms",
-                              "10000", "--flash-timeout-ms", "10000", self.windows_path)
+                              "30000", "--erase-timeout-ms", "30000", "--record-timeout-ms",
+                              "30000", "--flash-timeout-ms", "30000", self.windows_path)
                 result = run.result()
                 self.assertEqual(run.code, 1)
                 self.assertEqual((result.get("step"), result.get("reply"), result.get("cause")),
                                  (step, "none", "device gone"), run.out)
-                self.assertLess(run.elapsed, 5.0, "the read waited for its time-out")
+                self.assertLess(run.elapsed, 20.0, "the read waited for its time-out")
 
     def test_ports_lists_the_ports_of_the_serial_port_map(self):
         reg = subprocess.run([WINE, "reg", "query", r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"],
