@@ -9,14 +9,14 @@ namespace quelvar::test {
 
 namespace {
 
-// A UDP socket bound to `address` at a port of the system's choice, and that port.
+// A UDP socket bound to `address` at `port` (0: of the system's choice), and that port.
 SOCKET BoundSocket(u_long address, std::uint16_t& port) {
     StartSocketLayer();
     const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
     endpoint.sin_addr.s_addr = htonl(address);
-    endpoint.sin_port = 0;
+    endpoint.sin_port = htons(port);
     if (socket == INVALID_SOCKET ||
         ::bind(socket, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0) {
         ADD_FAILURE() << "cannot bind a UDP socket: " << ::WSAGetLastError();
@@ -39,8 +39,9 @@ std::uint16_t FreeUdpPort() {
     return port;
 }
 
-SilentUdpPeer::SilentUdpPeer() {
-    m_socket = static_cast<std::uintptr_t>(BoundSocket(INADDR_LOOPBACK, m_port));
+SilentUdpPeer::SilentUdpPeer(std::uint16_t port) : m_port(port) {
+    m_socket =
+        static_cast<std::uintptr_t>(BoundSocket(port == 0 ? INADDR_LOOPBACK : INADDR_ANY, m_port));
 }
 
 SilentUdpPeer::~SilentUdpPeer() {

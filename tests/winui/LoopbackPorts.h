@@ -12,10 +12,11 @@ namespace quelvar::test {
 std::uint16_t FreeUdpPort();
 
 // A UDP socket on the loopback address that takes whatever comes and never answers: a
-// module that is there but silent.
+// module that is there but silent. At `port`, or one of the system's choice; on every
+// interface when given a port, so that nothing else can bind it.
 class SilentUdpPeer {
 public:
-    SilentUdpPeer();
+    explicit SilentUdpPeer(std::uint16_t port = 0);
     ~SilentUdpPeer();
     SilentUdpPeer(const SilentUdpPeer&) = delete;
     SilentUdpPeer& operator=(const SilentUdpPeer&) = delete;
