@@ -12,7 +12,7 @@ namespace quelvar {
 
 // The window's log: its read-only multi-line edit control, written on the window's thread.
 // Each line is appended at the end, so a long session never rewrites what is shown, and
-// the last line is brought into view.
+// the last line is brought into view; the user's selection stays.
 class LogPanel : public ILogPanel {
 public:
     // The edit control; lifts its text limit, which would cut a long log short.

@@ -47,8 +47,9 @@ public:
     bool Ended() const { return m_ended; }
     IUiThread& UiThread() { return m_uiThread; }
 
-    // The host an upload run reports to (from any thread).
+    // The host an upload run reports to, and the run's log (from any thread).
     IUploadHost& Host() { return m_logic.Host(); }
+    CLogger& Logger() { return m_logic.Logger(); }
     bool IsRunActive() const { return m_logic.IsRunActive(); }
     StepState ShownStepState(UploadStep step) const { return m_logic.ShownStepState(step); }
     // What the COM port list's tool tip says now.
