@@ -7,7 +7,8 @@ namespace quelvar {
 void LogPanel::Attach(HWND edit) {
     m_edit = edit;
     // 0: as much as the control can hold, instead of its default of some 30,000 characters.
-    ::SendMessageW(m_edit, EM_LIMITTEXT, 0, 0);
+    if (m_edit != nullptr)
+        ::SendMessageW(m_edit, EM_LIMITTEXT, 0, 0);
 }
 
 void LogPanel::AddLogLine(const std::string& stamp, const std::string& text, bool first) {

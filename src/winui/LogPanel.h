@@ -15,7 +15,8 @@ namespace quelvar {
 // the last line is brought into view; the user's selection stays.
 class LogPanel : public ILogPanel {
 public:
-    // The edit control; lifts its text limit, which would cut a long log short.
+    // The edit control (null: none any more); lifts its text limit, which would cut a long
+    // log short.
     void Attach(HWND edit);
 
     void AddLogLine(const std::string& stamp, const std::string& text, bool first) override;

@@ -75,6 +75,7 @@ std::vector<HWND> ChildrenOfClass(HWND window, const std::string& className) {
 SeenBox ReadMessageBox(HWND box) {
     SeenBox seen;
     seen.caption = Text(box);
+    seen.owner = ::GetWindow(box, GW_OWNER);
     for (const HWND label : ChildrenOfClass(box, "Static")) {
         if ((::GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
             const auto icon = reinterpret_cast<HICON>(::SendMessageW(label, STM_GETICON, 0, 0));

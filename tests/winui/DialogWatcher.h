@@ -45,6 +45,7 @@ struct SeenBox {
     std::string text;
     BoxIcon icon = BoxIcon::None;
     bool hasOnlyOk = false; // one button, OK
+    HWND owner = nullptr;
 };
 
 // What a message box shows.

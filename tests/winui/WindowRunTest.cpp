@@ -192,6 +192,7 @@ TEST_F(WindowRunTest, ANetworkRunLoadsTheFileAndReportsEveryStep) {
     EXPECT_EQ(seen[0].caption, "Success");
     EXPECT_EQ(seen[0].text, "Firmware loading succeed");
     EXPECT_TRUE(seen[0].hasOnlyOk);
+    EXPECT_EQ(seen[0].owner, window.Handle());
     ExpectStates(window, {STEP_DONE, STEP_DONE, STEP_DONE, STEP_DONE, STEP_DONE});
     EXPECT_EQ(Text(Item(window, IDC_STATUS)), "Firmware loaded...");
     EXPECT_EQ(test::LogLinesWithoutStamps(window), kNetworkSuccessLog);
