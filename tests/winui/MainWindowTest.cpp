@@ -436,8 +436,8 @@ TEST(MainWindowTest, TheAboutBoxShowsItsLinesAndEndsInEachWay) {
                     test::PressOk(box);
                     break;
                 case Ending::Escape:
-                    ::PostMessageW(::GetFocus() ? ::GetFocus() : ok, WM_KEYDOWN, VK_ESCAPE, 0);
-                    ::PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0);
+                    // To the OK button, which has the focus.
+                    ::PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
                     break;
                 case Ending::CloseCommand:
                     ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);

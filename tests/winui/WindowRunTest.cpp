@@ -265,20 +265,21 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
         const char* name;
         NetworkSettings network;
         std::optional<int> comIndex; // the serial link on this port; else the network
+        bool blankAddress;           // the network, with no address typed
         std::string path;
         std::string box;
         std::string hint;
     } rows[] = {
-        {"blank address", reachable, std::nullopt, app, "Socket error",
+        {"blank address", reachable, std::nullopt, true, app, "Socket error",
          "0.0.0.0 is not the address of a module: enter the module's own IP address"},
-        {"local port held", held, std::nullopt, app, "Socket error",
+        {"local port held", held, std::nullopt, false, app, "Socket error",
          "UDP port " + std::to_string(held.localPort) + " is held by another program (" +
              ErrorText(WSAEADDRINUSE) + "): close it and try again"},
-        {"a COM port with no device", reachable, kNoDeviceCom - 1, app,
+        {"a COM port with no device", reachable, kNoDeviceCom - 1, false, app,
          "Can not open port COM" + std::to_string(kNoDeviceCom) + "...",
          "COM" + std::to_string(kNoDeviceCom) + " cannot be opened: " + notFound +
              "; the device is not there: is it plugged in?"},
-        {"file not there", reachable, std::nullopt, gone,
+        {"file not there", reachable, std::nullopt, false, gone,
          "The file \"" + gone + "\" can not be open", notFound},
     };
     for (const auto& row : rows) {
@@ -289,7 +290,7 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
         if (row.comIndex) {
             test::Choose(Item(window, IDC_MODE), kSerialMode);
             test::Choose(Item(window, IDC_COM_PORTS), *row.comIndex);
-        } else if (std::string(row.name) != "blank address") {
+        } else if (!row.blankAddress) {
             test::TypeAddress(Item(window, IDC_IP_ADDRESS), 127, 0, 0, 1);
         }
         Lines logAtTheBox;
