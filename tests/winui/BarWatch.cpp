@@ -23,7 +23,7 @@ int Range(const std::string& step) {
 
 } // namespace
 
-BarWatch::BarWatch(HWND bar) : m_bar(bar) {
+BarWatch::BarWatch(HWND bar) : m_bar(bar), m_lastPosition(::SendMessageW(bar, PBM_GETPOS, 0, 0)) {
     ::SetWindowSubclass(m_bar, Record, kWatchId, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -37,8 +37,11 @@ LRESULT CALLBACK BarWatch::Record(HWND bar, UINT message, WPARAM wParam, LPARAM 
     auto& watch = *reinterpret_cast<BarWatch*>(data);
     switch (message) {
     case PBM_SETPOS: {
-        const auto position = ::SendMessageW(bar, PBM_GETPOS, 0, 0);
-        const auto maximum = ::SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+        const LRESULT position = ::SendMessageW(bar, PBM_GETPOS, 0, 0);
+        if (position == watch.m_lastPosition)
+            break;
+        watch.m_lastPosition = position;
+        const LRESULT maximum = ::SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
         watch.seen.push_back(std::to_string(position) + "/" + std::to_string(maximum));
         break;
     }

@@ -9,9 +9,9 @@
 
 namespace quelvar::test {
 
-// Everything the window does to its progress bar, in order, as the bar receives it: every
-// position with the range it was set in ("value/maximum"), every text, and whether the
-// moving band (marquee) was started. Watches from the window's thread.
+// What the window does to its progress bar, in order, as the bar receives it: every change
+// of its position, with the range it was set in ("value/maximum"), every text, and whether
+// the moving band (marquee) was started. Watches from the window's thread.
 class BarWatch {
 public:
     explicit BarWatch(HWND bar);
@@ -27,6 +27,7 @@ private:
     static LRESULT CALLBACK Record(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR id, DWORD_PTR watch);
     HWND m_bar;
+    LRESULT m_lastPosition;
 };
 
 // Where the counted positions go back: within one range they only grow, until the bar is

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <regex>
 
 namespace quelvar::test {
 
@@ -135,8 +134,24 @@ IconPicture ResourcePicture(int id, int size) {
     return PictureOf(LoadIconResource(id, size));
 }
 
+namespace {
+
+// "YYYY/MM/DD HH:MM:SS : ": digits where the pattern has 9, the rest as it stands.
+bool StartsWithStamp(const std::string& line) {
+    static const std::string pattern = "9999/99/99 99:99:99 : ";
+    if (line.size() < pattern.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (pattern[i] == '9' ? !digit : line[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> LogLinesWithoutStamps(const CQuelvarDlg& window) {
-    static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} : )");
     const std::string text = Text(Item(window, IDC_LOG));
     std::vector<std::string> lines;
     if (text.empty())
@@ -145,11 +160,10 @@ std::vector<std::string> LogLinesWithoutStamps(const CQuelvarDlg& window) {
     for (;;) {
         const std::size_t end = text.find("\r\n", start);
         const std::string line = text.substr(start, end - start);
-        std::smatch match;
         if (line.empty())
             lines.push_back(line);
-        else if (std::regex_search(line, match, stamp))
-            lines.push_back(match.suffix());
+        else if (StartsWithStamp(line))
+            lines.push_back(line.substr(22));
         else
             lines.push_back("unstamped: " + line);
         if (end == std::string::npos)
