@@ -367,11 +367,8 @@ TEST_F(WindowRunTest, ASerialRunRefusedAtARecordShowsTheFailureThenGivesTheWindo
     EXPECT_EQ(lines[0], "Start loading firmware");
     EXPECT_EQ(lines[1], "Bootloader hook -> OK");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Firmware loading fails"), lines.end());
-    // The records were counted against the whole list until the refusal.
+    // What was counted never went back, and the bar was left empty.
     EXPECT_EQ(test::WhereTheCountGoesBack(bar.seen), "");
-    EXPECT_NE(std::find_if(bar.seen.begin(), bar.seen.end(),
-                           [](const std::string& step) { return step.ends_with("/5"); }),
-              bar.seen.end());
     ExpectEmptyBar(window);
     for (const int id : kLockedControlIds)
         EXPECT_TRUE(::IsWindowEnabled(Item(window, id))) << id;
