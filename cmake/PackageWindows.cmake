@@ -26,8 +26,11 @@ set(CPACK_NSIS_URL_INFO_ABOUT https://quelvar.example/)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # A new version replaces an installed one: its uninstaller runs first.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The Start-menu folder holds the window (bin\quelvar.exe) and the user guide; the list of
+# programs shows the window's icon.
+set(CPACK_PACKAGE_EXECUTABLES quelvar Quelvar)
 set(CPACK_NSIS_MENU_LINKS doc/user-guide.md "Quelvar user guide")
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\quelvar-cli.exe)
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\quelvar.exe)
 # CPack's uninstaller removes the key Software\<vendor>\Quelvar but not the vendor's key
 # above it; this hook runs after that removal (and names no icons of ours).
 set(CPACK_NSIS_DELETE_ICONS_EXTRA

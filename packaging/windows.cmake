@@ -1,7 +1,8 @@
 # What `cmake --install` of the Windows build puts in its folder, and therefore what the zip
-# and the installer hold: the two console programs in bin (the folder the installer puts on
-# the PATH), and the user guide with its pictures, the messages and the licence in doc.
-install(TARGETS quelvar-cli quelvar-module-sim RUNTIME DESTINATION bin)
+# and the installer hold: the window and the two console programs in bin (the folder the
+# installer puts on the PATH), and the user guide with its pictures, the messages and the
+# licence in doc.
+install(TARGETS quelvar quelvar-cli quelvar-module-sim RUNTIME DESTINATION bin)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/messages.md
         DESTINATION doc)

@@ -5,7 +5,9 @@ The installer is installed silently (/S) into a Wine prefix of its own, made afr
 that what the uninstaller leaves behind shows: the programs and documents must be in
 Program Files, bin on the system PATH and the program in Windows' list of programs; the
 installed quelvar-cli.exe, by its full name and by its bare name through the PATH, loads
-a file into the Linux substitute module over loopback UDP; after a silent uninstall the
+a file into the Linux substitute module over loopback UDP; the installed window, started
+from its Start-menu program on the X display the test runs on, opens and ends when it is
+closed; after a silent uninstall the
 folder, the Start-menu folder, the PATH entry and the registry keys are gone. The zip must
 hold the two programs, the user guide and the licence.
 
@@ -35,6 +37,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -56,7 +59,7 @@ INSTALL_DIR = r"C:\Program Files\Quelvar"
 ENVIRONMENT_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvar"
 VENDOR_KEY = r"HKLM\Software\The Quelvar team"
-INSTALLED_FILES = ["bin/quelvar-cli.exe", "bin/quelvar-module-sim.exe", "doc/user-guide.md",
+INSTALLED_FILES = ["bin/quelvar.exe", "bin/quelvar-cli.exe", "bin/quelvar-module-sim.exe", "doc/user-guide.md",
                    "doc/messages.md", "doc/LICENSE.txt", "doc/images/initial.png",
                    "Uninstall.exe"]
 
@@ -101,7 +104,9 @@ class WindowsPackageTest(unittest.TestCase):
     def environment(self):
         environment = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                            WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d")
-        environment.pop("DISPLAY", None)
+        # The X display the test runs on (Xvfb, see tests/windows/CMakeLists.txt) from the
+        # first program on: a prefix whose first programs ran without one cannot make
+        # windows later, and the installed window is started in it.
         environment.pop("WAYLAND_DISPLAY", None)
         return environment
 
@@ -161,6 +166,29 @@ class WindowsPackageTest(unittest.TestCase):
                                   text=True, check=True).stdout
         return code, out, image.exists() and image.read_text() == expected
 
+    def window_opens_and_closes(self, program):
+        """Starts the window and closes it as a user would: taskkill without /F asks the
+        program's windows to close, and is asked again until the program has ended (a
+        request made before the window is up reaches no window). The program must have
+        been running when asked, and end with 0."""
+        self.assertTrue(os.environ.get("DISPLAY"), "the window needs an X display (xvfb-run)")
+        with open(self.work / "window.txt", "w+") as out:
+            window = subprocess.Popen([WINE, program], cwd=self.work, env=self.environment(),
+                                      stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.STDOUT)
+            try:
+                asked = False
+                deadline = time.monotonic() + 90
+                while window.poll() is None and time.monotonic() < deadline:
+                    time.sleep(1)
+                    asked = self.wine("taskkill", "/IM", "quelvar.exe")[0] == 0 or asked
+                self.assertTrue(asked, "the window was not running when asked to close")
+                self.assertEqual(window.wait(timeout=10), 0)
+            finally:
+                if window.poll() is None:
+                    window.kill()
+                    window.wait()
+
     def test_silent_install_upload_and_uninstall_leave_nothing_behind(self):
         self.make_prefix()
         path_before = self.registry_value(ENVIRONMENT_KEY, "Path")
@@ -174,6 +202,8 @@ class WindowsPackageTest(unittest.TestCase):
         for name in INSTALLED_FILES:
             self.assertTrue((folder / name).is_file(), name)
         self.assertTrue((start_menu / "Quelvar user guide.lnk").is_file())
+        self.assertTrue((start_menu / "Quelvar.lnk").is_file())
+        self.window_opens_and_closes(INSTALL_DIR + r"\bin\quelvar.exe")
         self.assertEqual(self.registry_value(ENVIRONMENT_KEY, "Path"),
                          path_before + ";" + INSTALL_DIR + r"\bin")
         self.assertEqual(self.registry_value(UNINSTALL_KEY, "UninstallString"),
