@@ -26,22 +26,6 @@ using test::Text;
 
 constexpr UploadStep kSteps[] = {STEP_LINK, STEP_CHECK, STEP_ERASE, STEP_SEND, STEP_FLASH};
 
-int StepIconId(UploadStep step) {
-    switch (step) {
-    case STEP_LINK:
-        return IDC_LINK_TEST_ICON;
-    case STEP_CHECK:
-        return IDC_LOCAL_CHECK_ICON;
-    case STEP_ERASE:
-        return IDC_ERASED_ICON;
-    case STEP_SEND:
-        return IDC_RECEIVED_ICON;
-    case STEP_FLASH:
-        return IDC_FLASHED_ICON;
-    }
-    return 0;
-}
-
 test::IconPicture ShownIcon(HWND control) {
     return test::PictureOf(reinterpret_cast<HICON>(::SendMessageW(control, STM_GETICON, 0, 0)));
 }
@@ -169,7 +153,7 @@ TEST(MainWindowTest, OpensInItsInitialState) {
     const test::IconPicture pending = test::ResourcePicture(IDI_STEP_PENDING, 32);
     for (const UploadStep step : kSteps) {
         EXPECT_EQ(window.ShownStepState(step), STEP_PENDING) << StepLabel(step);
-        EXPECT_EQ(ShownIcon(Item(window, StepIconId(step))), pending) << StepLabel(step);
+        EXPECT_EQ(ShownIcon(Item(window, test::StepIconId(step))), pending) << StepLabel(step);
     }
     EXPECT_EQ(Text(Item(window, IDC_STATUS)), "Idle...");
     const HWND bar = Item(window, IDC_PROGRESS);

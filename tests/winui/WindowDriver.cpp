@@ -15,6 +15,22 @@
 
 namespace quelvar::test {
 
+int StepIconId(UploadStep step) {
+    switch (step) {
+    case STEP_LINK:
+        return IDC_LINK_TEST_ICON;
+    case STEP_CHECK:
+        return IDC_LOCAL_CHECK_ICON;
+    case STEP_ERASE:
+        return IDC_ERASED_ICON;
+    case STEP_SEND:
+        return IDC_RECEIVED_ICON;
+    case STEP_FLASH:
+        return IDC_FLASHED_ICON;
+    }
+    return 0;
+}
+
 bool ServeUntil(CQuelvarDlg& window, const std::function<bool()>& done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     window.UiThread().ServeUntil(

@@ -13,6 +13,9 @@
 
 namespace quelvar::test {
 
+// The id of the icon control that shows the step.
+int StepIconId(UploadStep step);
+
 // Serves the window thread's messages, as the dialog's modal loop would, until `done` holds
 // or `timeoutMs` has passed; returns done().
 bool ServeUntil(CQuelvarDlg& window, const std::function<bool()>& done, int timeoutMs = 10000);

@@ -65,26 +65,10 @@ modulesim::ModuleImage ExpectedImage(std::size_t dataRecords) {
     return image;
 }
 
-int StepIconId(UploadStep step) {
-    switch (step) {
-    case STEP_LINK:
-        return IDC_LINK_TEST_ICON;
-    case STEP_CHECK:
-        return IDC_LOCAL_CHECK_ICON;
-    case STEP_ERASE:
-        return IDC_ERASED_ICON;
-    case STEP_SEND:
-        return IDC_RECEIVED_ICON;
-    case STEP_FLASH:
-        return IDC_FLASHED_ICON;
-    }
-    return 0;
-}
-
 // The state each step's icon control shows, read back from its picture.
 std::optional<StepState> ShownState(const CQuelvarDlg& window, UploadStep step) {
-    const test::IconPicture shown = test::PictureOf(
-        reinterpret_cast<HICON>(::SendMessageW(Item(window, StepIconId(step)), STM_GETICON, 0, 0)));
+    const test::IconPicture shown = test::PictureOf(reinterpret_cast<HICON>(
+        ::SendMessageW(Item(window, test::StepIconId(step)), STM_GETICON, 0, 0)));
     for (const auto& [state, id] :
          {std::pair{STEP_PENDING, IDI_STEP_PENDING}, std::pair{STEP_DONE, IDI_STEP_DONE},
           std::pair{STEP_FAILED, IDI_STEP_FAILED}})
