@@ -2,6 +2,7 @@
 // real loopback sockets and a real pseudo-terminal, with the final message box answered
 // as a user would.
 
+#include "BarCount.h"
 #include "FastSettings.h"
 #include "FaultList.h"
 #include "ObjcopyImage.h"
@@ -69,29 +70,12 @@ private:
     QTimer m_look;
 };
 
-// Where the counted positions go back: within one range they only grow, until the bar is
-// set back to 0 at the end. Empty when they never do.
-QString WhereTheCountGoesBack(const QStringList& seen) {
-    int last = -1;
-    int maximum = -1;
-    bool emptied = false;
-    for (const QString& step : seen) {
-        const int value = step.section('/', 0, 0).toInt();
-        const int range = step.section('/', 1, 1).toInt();
-        if (range != maximum) {
-            maximum = range;
-            last = -1;
-            emptied = false;
-        }
-        if (emptied && value != 0)
-            return step + " after the bar was set back to 0";
-        if (value == 0 && last > 0)
-            emptied = true;
-        else if (value < last)
-            return step + " after " + QString::number(last);
-        last = value;
-    }
-    return {};
+// Where the counted positions go back (see BarCount.h).
+std::string WhereTheCountGoesBack(const QStringList& seen) {
+    std::vector<std::string> steps;
+    for (const QString& step : seen)
+        steps.push_back(step.toStdString());
+    return test::WhereTheCountGoesBack(steps);
 }
 
 // The state of the window while a run waits in its final message box.

@@ -13,14 +13,6 @@ namespace {
 
 constexpr UINT_PTR kWatchId = 0x5157;
 
-int Value(const std::string& step) {
-    return std::stoi(step.substr(0, step.find('/')));
-}
-
-int Range(const std::string& step) {
-    return std::stoi(step.substr(step.find('/') + 1));
-}
-
 } // namespace
 
 BarWatch::BarWatch(HWND bar) : m_bar(bar), m_lastPosition(::SendMessageW(bar, PBM_GETPOS, 0, 0)) {
@@ -59,29 +51,6 @@ LRESULT CALLBACK BarWatch::Record(HWND bar, UINT message, WPARAM wParam, LPARAM 
         break;
     }
     return result;
-}
-
-std::string WhereTheCountGoesBack(const std::vector<std::string>& seen) {
-    int last = -1;
-    int maximum = -1;
-    bool emptied = false;
-    for (const std::string& step : seen) {
-        const int value = Value(step);
-        const int range = Range(step);
-        if (range != maximum) {
-            maximum = range;
-            last = -1;
-            emptied = false;
-        }
-        if (emptied && value != 0)
-            return step + " after the bar was set back to 0";
-        if (value == 0 && last > 0)
-            emptied = true;
-        else if (value < last)
-            return step + " after " + std::to_string(last);
-        last = value;
-    }
-    return {};
 }
 
 } // namespace quelvar::test

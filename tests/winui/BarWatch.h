@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BarCount.h"
+
 // clang-format off
 #include <windows.h>
 // clang-format on
@@ -29,9 +31,5 @@ private:
     HWND m_bar;
     LRESULT m_lastPosition;
 };
-
-// Where the counted positions go back: within one range they only grow, until the bar is
-// set back to 0 at the end. Empty when they never do.
-std::string WhereTheCountGoesBack(const std::vector<std::string>& seen);
 
 } // namespace quelvar::test
