@@ -280,30 +280,10 @@ TEST_F(WindowRunTest, PositionsHandedOverWithoutWaitingLandInOrder) {
     EXPECT_EQ(window.ProgressBar()->value(), 0) << "the unlocked window's 0 is the last word";
     // Each run: rising counts (those that went up), the position after the end, then the
     // unlocked window's 0; no count after the 0 of the end but that one position.
-    const QString zero = QString("0/%1").arg(kRecords);
-    const QString afterTheEnd = QString("%1/%2").arg(kRecords / 2).arg(kRecords);
-    int runs = 0;
-    int last = 0;
-    bool ended = false;
-    for (int at = 0; at < bar.seen.size(); ++at) {
-        const QString& step = bar.seen[at];
-        const int value = step.section('/', 0, 0).toInt();
-        if (step.endsWith("/100")) {
-            EXPECT_EQ(value, 0) << "the unlocked window is at 0";
-            last = 0;
-            ended = false;
-        } else if (step == afterTheEnd) {
-            ++runs;
-            EXPECT_TRUE(at + 1 == bar.seen.size() || bar.seen[at + 1].endsWith("/100"))
-                << "nothing comes between it and the unlocked window";
-        } else if (step == zero) {
-            ended = true;
-        } else {
-            EXPECT_FALSE(ended) << step.toStdString() << " after the 0 of the end";
-            EXPECT_GT(value, last) << step.toStdString();
-            last = value;
-        }
-    }
+    std::vector<std::string> seen;
+    for (const QString& step : bar.seen)
+        seen.push_back(step.toStdString());
+    const int runs = test::ExpectEachRunsCountInOrder(seen, kRecords);
     EXPECT_EQ(runs, 3) << "a position is never dropped when no later one replaced it";
 }
 

@@ -140,30 +140,7 @@ TEST(HostCallsTest, PositionsHandedOverWithoutWaitingLandInOrder) {
         << "the unlocked window's 0 is the last word";
     // Each run: rising counts (those that went up), the position after the end, then the
     // unlocked window's 0; no count after the 0 of the end but that one position.
-    const std::string zero = "0/" + std::to_string(kRecords);
-    const std::string afterTheEnd = std::to_string(kRecords / 2) + "/" + std::to_string(kRecords);
-    int runs = 0;
-    int last = 0;
-    bool ended = false;
-    for (std::size_t at = 0; at < watch.seen.size(); ++at) {
-        const std::string& step = watch.seen[at];
-        const int value = std::stoi(step.substr(0, step.find('/')));
-        if (step.ends_with("/100")) {
-            EXPECT_EQ(value, 0) << "the unlocked window is at 0";
-            last = 0;
-            ended = false;
-        } else if (step == afterTheEnd) {
-            ++runs;
-            EXPECT_TRUE(at + 1 == watch.seen.size() || watch.seen[at + 1].ends_with("/100"))
-                << "nothing comes between it and the unlocked window";
-        } else if (step == zero) {
-            ended = true;
-        } else {
-            EXPECT_FALSE(ended) << step << " after the 0 of the end";
-            EXPECT_GT(value, last) << step;
-            last = value;
-        }
-    }
+    const int runs = test::ExpectEachRunsCountInOrder(watch.seen, kRecords);
     EXPECT_EQ(runs, 3) << "a position is never dropped when no later one replaced it";
 }
 
