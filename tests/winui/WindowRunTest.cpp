@@ -152,6 +152,14 @@ protected:
         return com;
     }
 
+    // The window shown with the test's firmware file, set for a serial run on COM<com>.
+    void ShowForSerialRun(CQuelvarDlg& window, int com) {
+        test::CreateAndShow(window);
+        SetPath(window, m_dir.WriteFile("app.S19", kFileText));
+        test::Choose(Item(window, IDC_MODE), kSerialMode);
+        test::Choose(Item(window, IDC_COM_PORTS), com - 1);
+    }
+
     test::TempDir m_dir;
     std::unique_ptr<modulesim::UdpModule> m_udp;
 };
@@ -300,10 +308,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
         GTEST_SKIP() << "no serial module: run the program with run-window-tests";
     const std::string imagePath = std::getenv("QUELVAR_TEST_SERIAL_IMAGE");
     CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings());
-    test::CreateAndShow(window);
-    SetPath(window, m_dir.WriteFile("app.S19", kFileText));
-    test::Choose(Item(window, IDC_MODE), kSerialMode);
-    test::Choose(Item(window, IDC_COM_PORTS), *com - 1);
+    ShowForSerialRun(window, *com);
     test::BarWatch bar(Item(window, IDC_PROGRESS));
     const test::MessageBoxAnswerer answerer(::GetCurrentThreadId(), window.Handle());
 
@@ -332,10 +337,7 @@ TEST_F(WindowRunTest, ASerialRunRefusedAtARecordShowsTheFailureThenGivesTheWindo
         GTEST_SKIP() << "no serial module: run the program with run-window-tests";
     // The module refuses record #2 with 'W' (QUELVAR_TEST_FAILING_FAULT).
     CQuelvarDlg window(NetworkSettings(), test::FastSerialSettings());
-    test::CreateAndShow(window);
-    SetPath(window, m_dir.WriteFile("app.S19", kFileText));
-    test::Choose(Item(window, IDC_MODE), kSerialMode);
-    test::Choose(Item(window, IDC_COM_PORTS), *com - 1);
+    ShowForSerialRun(window, *com);
     test::BarWatch bar(Item(window, IDC_PROGRESS));
     const test::MessageBoxAnswerer answerer(::GetCurrentThreadId(), window.Handle());
 
