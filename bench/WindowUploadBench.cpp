@@ -1,8 +1,8 @@
-// A whole serial upload through the window on Qt's offscreen platform, against the same
+// A whole serial upload through the window (offscreen or on an X server), against the same
 // upload through the console's host, each against a freshly started substitute module on
 // a pseudo-terminal: from the click on Upload to the result box (the window), from the
 // start of the run to its result (the console). bench/compare-window makes the file and
-// prints the ratio. The window's counters: the longest time its thread did not get to
+// prints the ratio. The window's counters: the longest time its thread was busy away from
 // its event loop, and the longest time the progress bar went unpainted while counting.
 
 #include "ModuleOnCom1.h"
@@ -12,6 +12,7 @@
 #include "ui/QuelvarDlg.h"
 #include "upload/SerialUpload.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -71,18 +72,20 @@ std::optional<Upload> PrepareUpload(benchmark::State& state, const char* path) {
     return upload;
 }
 
-// The moments the window's thread and its progress bar were seen: the longest gaps.
+// The moments the window's thread and its progress bar were seen: the longest gaps. The
+// thread is watched through its event loop's own signals, so that the watch adds no
+// wake-ups of its own: a stall is the time from the loop's waking to its next wait.
 class Responsiveness : public QObject {
 public:
     explicit Responsiveness(QProgressBar* bar) : m_bar(bar) {
         bar->installEventFilter(this);
-        connect(&m_tick, &QTimer::timeout, this, [this] {
-            const Clock::time_point now = Clock::now();
-            longestStall = std::max(longestStall, Ms(now - m_lastTick).count());
-            m_lastTick = now;
+        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+        connect(loop, &QAbstractEventDispatcher::awake, this, [this] { m_awake = Clock::now(); });
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_awake != Clock::time_point())
+                longestStall = std::max(longestStall, Ms(Clock::now() - m_awake).count());
+            m_awake = Clock::time_point();
         });
-        m_lastTick = Clock::now();
-        m_tick.start(5);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -101,8 +104,7 @@ public:
 
 private:
     QProgressBar* m_bar;
-    QTimer m_tick;
-    Clock::time_point m_lastTick;
+    Clock::time_point m_awake;
     Clock::time_point m_lastPaint;
 };
 
