@@ -5,11 +5,12 @@
 
 namespace quelvar::bench {
 
-// main() of a benchmark of widgets: on Qt's offscreen platform unless told otherwise.
-inline int RunWidgetBenchmarks(int argc, char** argv) {
+// main() of a benchmark of widgets: on Qt's offscreen platform unless told otherwise. The
+// application object is a QApplication or a class derived from it.
+template <typename Application = QApplication> int RunWidgetBenchmarks(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -72,21 +73,54 @@ std::optional<Upload> PrepareUpload(benchmark::State& state, const char* path) {
     return upload;
 }
 
-// The moments the window's thread and its progress bar were seen: the longest gaps. The
-// thread is watched through its event loop's own signals, so that the watch adds no
-// wake-ups of its own: a stall is the time from the loop's waking to its next wait.
+// The application, timing every event it delivers on the window's thread: the longest
+// delivery that did not wait in a nested event loop (a message box's) is the longest time
+// the thread was busy away from its event loop. The watch adds no wake-ups of its own.
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { ++m_waits; });
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const unsigned long waitsBefore = m_waits;
+        const Clock::time_point start = Clock::now();
+        const bool result = QApplication::notify(receiver, event);
+        if (m_waits == waitsBefore)
+            longestDelivery = std::max(longestDelivery, Ms(Clock::now() - start).count());
+        return result;
+    }
+
+    unsigned long Waits() const { return m_waits; }
+
+    double longestDelivery = 0;
+
+private:
+    unsigned long m_waits = 0;
+};
+
+// The processor time the calling thread has used.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TimedApplication& Application() {
+    return *static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// How the window's thread and its progress bar did during a run: the longest time the
+// thread was busy away from its event loop, the longest time the bar went unpainted.
 class Responsiveness : public QObject {
 public:
     explicit Responsiveness(QProgressBar* bar) : m_bar(bar) {
         bar->installEventFilter(this);
-        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
-        connect(loop, &QAbstractEventDispatcher::awake, this, [this] { m_awake = Clock::now(); });
-        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_awake != Clock::time_point())
-                longestStall = std::max(longestStall, Ms(Clock::now() - m_awake).count());
-            m_awake = Clock::time_point();
-        });
+        Application().longestDelivery = 0;
     }
+
+    double LongestStall() const { return Application().longestDelivery; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_bar && event->type() == QEvent::Paint) {
@@ -99,12 +133,10 @@ public:
         return false;
     }
 
-    double longestStall = 0;
     double longestUnpainted = 0;
 
 private:
     QProgressBar* m_bar;
-    Clock::time_point m_awake;
     Clock::time_point m_lastPaint;
 };
 
@@ -142,6 +174,8 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
     const char* path = FirmwarePath(state);
     double longestStall = 0;
     double longestUnpainted = 0;
+    double windowCpuShare = 0;
+    double wakeUps = 0;
     for (auto _ : state) {
         const std::optional<Upload> upload = PrepareUpload(state, path);
         if (!upload)
@@ -155,12 +189,18 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
         ResultBox result;
 
         const Clock::time_point start = Clock::now();
+        const double cpuAtStart = ThreadCpuSeconds();
+        const unsigned long waitsAtStart = Application().Waits();
         window.UploadButton()->click();
         result.Wait();
-        state.SetIterationTime(std::chrono::duration<double>(result.shownAt - start).count());
+        const double seconds = std::chrono::duration<double>(result.shownAt - start).count();
+        state.SetIterationTime(seconds);
+        windowCpuShare = std::max(windowCpuShare, (ThreadCpuSeconds() - cpuAtStart) / seconds);
+        wakeUps =
+            std::max(wakeUps, static_cast<double>(Application().Waits() - waitsAtStart) / seconds);
         while (window.IsRunActive())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        longestStall = std::max(longestStall, watch.longestStall);
+        longestStall = std::max(longestStall, watch.LongestStall());
         longestUnpainted = std::max(longestUnpainted, watch.longestUnpainted);
         if (window.StatusLine()->text() != QStringLiteral("Firmware loaded...")) {
             state.SkipWithError("the upload through the window failed");
@@ -169,6 +209,8 @@ void BM_UploadThroughTheWindow(benchmark::State& state) {
     }
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["longest_unpainted_ms"] = longestUnpainted;
+    state.counters["window_cpu_percent"] = windowCpuShare * 100;
+    state.counters["window_wake_ups_per_s"] = wakeUps;
 }
 
 void BM_UploadThroughTheConsole(benchmark::State& state) {
@@ -196,5 +238,5 @@ BENCHMARK(BM_UploadThroughTheConsole)->Iterations(1)->UseManualTime()->Unit(benc
 } // namespace
 
 int main(int argc, char** argv) {
-    return quelvar::bench::RunWidgetBenchmarks(argc, argv);
+    return quelvar::bench::RunWidgetBenchmarks<TimedApplication>(argc, argv);
 }

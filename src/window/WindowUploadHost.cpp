@@ -10,8 +10,9 @@ namespace quelvar {
 namespace {
 
 // How long the bar rests after a position went up before it shows the next: often
-// enough to look continuous, seldom enough to leave the machine to the upload.
-constexpr std::chrono::milliseconds kPositionPause(20);
+// enough to look continuous, seldom enough to leave the machine to the upload. Each
+// wake-up of the window's thread costs the upload more than the work it does.
+constexpr std::chrono::milliseconds kPositionPause(50);
 
 } // namespace
 
@@ -88,11 +89,24 @@ void WindowUploadHost::SetProgressPos(std::size_t position) {
         return;
     m_uiThread.Post([this] {
         ShowFreshPosition();
-        m_uiThread.PostAfter(kPositionPause, [this] {
-            // From now on the next position goes up at once again.
-            m_positionPosted.store(false);
+        RestAfterPosition();
+    });
+}
+
+void WindowUploadHost::RestAfterPosition() {
+    m_uiThread.PostAfter(kPositionPause, [this] {
+        // While positions keep coming, the pause's end shows the latest and starts the
+        // next pause: one wake-up of the window's thread a pause. Once none came, the next
+        // position goes up at once again.
+        if (m_positionFresh.load()) {
             ShowFreshPosition();
-        });
+            RestAfterPosition();
+            return;
+        }
+        m_positionPosted.store(false);
+        // One handed over between the look and the line above found the hand-over still
+        // on its way and did not post: it goes up now.
+        ShowFreshPosition();
     });
 }
 

@@ -54,6 +54,8 @@ private:
     template <typename Work> void Show(Work&& work);
     // On the window's thread: the position handed over last, if it has not gone up yet.
     void ShowFreshPosition();
+    // On the window's thread: the pause after a position went up, and what ends it.
+    void RestAfterPosition();
 
     MainWindowLogic& m_window;
     IUiThread& m_uiThread;

@@ -212,7 +212,7 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
 // own text gives the percentage and, once there is a rate, the time left.
 TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
     // The report comes 300 ms after the end record arrived, its late reply included.
-    const SerialSettings serial = StartSerialModule(1, {"record:late:40"}, 300);
+    const SerialSettings serial = StartSerialModule(1, {"record:late:80"}, 300);
     const std::string text = test::MakeFirmwareText(10); // 12 records after the header
 
     CQuelvarDlg window(NetworkSettings(), serial);

@@ -94,6 +94,35 @@ TEST_F(PositionHandOverTest, PositionsHandedOverDuringThePauseGoUpAtItsEnd) {
     EXPECT_EQ(CountsShown(), (std::vector<std::string>{"1/50", "3/50"}));
 }
 
+// While positions keep coming, the window's thread wakes once a pause, at its end, and the
+// run posts nothing: each wake-up costs the upload more than showing the position does.
+TEST_F(PositionHandOverTest, WhilePositionsKeepComingTheWindowsThreadWakesOnceAPause) {
+    OnRunThread([&] { Host().SetProgressRange(50); });
+    view.calls.clear();
+    ui.HoldTimedWork(true);
+    HandOver(1);
+    EXPECT_EQ(ui.QueuedCount(), 1u) << "the first position is posted at once";
+    ui.ServeWhatIsDue();
+    for (std::size_t position = 2; position <= 4; ++position) {
+        HandOver(position);
+        EXPECT_EQ(ui.QueuedCount(), 0u) << "nothing posted during a pause, at " << position;
+        EXPECT_EQ(ui.TimedCount(), 1u) << "one pause at a time, at " << position;
+        ui.HoldTimedWork(false);
+        ASSERT_TRUE(ui.Serve([&] { return CountsShown().size() == position; }, kPatience));
+        ui.HoldTimedWork(true);
+    }
+    EXPECT_EQ(CountsShown(), (std::vector<std::string>{"1/50", "2/50", "3/50", "4/50"}));
+
+    // A pause that ends with nothing new is the last: the next position goes up at once.
+    ui.HoldTimedWork(false);
+    ui.ServeFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(ui.TimedCount(), 0u);
+    HandOver(5);
+    EXPECT_EQ(ui.QueuedCount(), 1u);
+    ui.ServeWhatIsDue();
+    EXPECT_EQ(CountsShown().back(), "5/50");
+}
+
 // A report that waits shows after every position handed over before it, whether that
 // position is on its way to the window's thread or waits for the pause to end.
 TEST_F(PositionHandOverTest, APositionHandedOverBeforeAWaitedReportShowsBeforeItNeverAfter) {
