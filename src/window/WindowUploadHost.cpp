@@ -7,15 +7,6 @@
 
 namespace quelvar {
 
-namespace {
-
-// How long the bar rests after a position went up before it shows the next: often
-// enough to look continuous, seldom enough to leave the machine to the upload. Each
-// wake-up of the window's thread costs the upload more than the work it does.
-constexpr std::chrono::milliseconds kPositionPause(50);
-
-} // namespace
-
 WindowUploadHost::WindowUploadHost(MainWindowLogic& window, IUiThread& uiThread)
     : m_window(window), m_uiThread(uiThread), m_logPanel(*this) {}
 

@@ -5,6 +5,7 @@
 #include "window/UiThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -18,6 +19,11 @@ class MainWindowLogic;
 // handed over without waiting (see SetProgressPos).
 class WindowUploadHost : public IUploadHost {
 public:
+    // How long the bar rests after a position went up before it shows the next: often
+    // enough to look continuous, seldom enough to leave the machine to the upload. Each
+    // wake-up of the window's thread costs the upload more than the work it does.
+    static constexpr std::chrono::milliseconds kPositionPause{100};
+
     WindowUploadHost(MainWindowLogic& window, IUiThread& uiThread);
 
     std::string GetFirmwarePath() override;

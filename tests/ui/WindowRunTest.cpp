@@ -16,6 +16,7 @@
 #include "ui/IpAddressEdit.h"
 #include "ui/LogPanel.h"
 #include "ui/QuelvarDlg.h"
+#include "window/WindowUploadHost.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -211,8 +212,11 @@ TEST_F(WindowRunTest, ASerialRunLoadsTheFileAndReportsEveryStep) {
 // Records that take their time are counted one by one, and while they go out the bar's
 // own text gives the percentage and, once there is a rate, the time left.
 TEST_F(WindowRunTest, SlowRecordsAreCountedOneByOneWithTheTimeLeftInTheBar) {
-    // The report comes 300 ms after the end record arrived, its late reply included.
-    const SerialSettings serial = StartSerialModule(1, {"record:late:80"}, 300);
+    // Each reply comes later than the bar's pause after a position lasts. The report
+    // comes 300 ms after the end record arrived, its late reply included.
+    const auto late = WindowUploadHost::kPositionPause * 3 / 2;
+    const SerialSettings serial =
+        StartSerialModule(1, {"record:late:" + std::to_string(late.count())}, 300);
     const std::string text = test::MakeFirmwareText(10); // 12 records after the header
 
     CQuelvarDlg window(NetworkSettings(), serial);

@@ -3,6 +3,7 @@
 // as few bar updates as keep it current.
 
 #include "WindowFixture.h"
+#include "window/WindowUploadHost.h"
 
 #include <atomic>
 #include <functional>
@@ -27,6 +28,9 @@ private:
     std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
+
+// Long enough for a pause to end, also on a loaded machine.
+constexpr std::chrono::milliseconds kPauseAndMore = 3 * WindowUploadHost::kPositionPause;
 
 class PositionHandOverTest : public WindowFixture {
 protected:
@@ -69,7 +73,7 @@ TEST_F(PositionHandOverTest, ABurstOfPositionsGoesUpAsTheLastOneInOneBarUpdate) 
     EXPECT_EQ(CountsShown(), std::vector<std::string>{"100000/100000"});
 
     // The pause after an update ends with nothing new to show.
-    ui.ServeFor(std::chrono::milliseconds(100));
+    ui.ServeFor(kPauseAndMore);
     EXPECT_EQ(CountsShown().size(), 1u);
     EXPECT_EQ(ui.TimedCount(), 0u);
 
@@ -115,7 +119,7 @@ TEST_F(PositionHandOverTest, WhilePositionsKeepComingTheWindowsThreadWakesOnceAP
 
     // A pause that ends with nothing new is the last: the next position goes up at once.
     ui.HoldTimedWork(false);
-    ui.ServeFor(std::chrono::milliseconds(150));
+    ui.ServeFor(kPauseAndMore);
     EXPECT_EQ(ui.TimedCount(), 0u);
     HandOver(5);
     EXPECT_EQ(ui.QueuedCount(), 1u);
@@ -162,7 +166,7 @@ TEST_F(PositionHandOverTest, APositionHandedOverBeforeAWaitedReportShowsBeforeIt
                 report.report(*logic);
             });
             ui.HoldTimedWork(false);
-            ui.ServeFor(std::chrono::milliseconds(60)); // the pause ends
+            ui.ServeFor(kPauseAndMore); // the pause ends
 
             const std::size_t reportAt = IndexOf(view.calls, report.shown);
             ASSERT_LT(reportAt, view.calls.size());
@@ -185,14 +189,14 @@ TEST_F(PositionHandOverTest, APositionAfterTheSendingStepEndedIsNotLost) {
             Host().SetProgressPos(10);
         });
         if (!duringThePause)
-            ui.ServeFor(std::chrono::milliseconds(60)); // the pause ends
+            ui.ServeFor(kPauseAndMore); // the pause ends
         OnRunThread([&] {
             Host().SetStepIcon(STEP_SEND, STEP_DONE);
             Host().SetProgressPos(4);
         });
         ASSERT_TRUE(ui.Serve([&] { return view.bar->position == 4; }, kPatience));
         EXPECT_EQ(test::BarText(*view.bar), "4/10") << "shown, without the counting's text";
-        ui.ServeFor(std::chrono::milliseconds(60));
+        ui.ServeFor(kPauseAndMore);
         EXPECT_EQ(test::BarText(*view.bar), "4/10") << "and left there";
     }
 }
