@@ -7,6 +7,7 @@
 //   bench_winui_upload window|console COM FIRMWARE
 
 #include "TestDesktop.h"
+#include "ThreadDialogHook.h"
 #include "WindowDriver.h"
 #include "cli/ConsoleHost.h"
 #include "upload/SerialUpload.h"
@@ -16,7 +17,6 @@
 
 // clang-format off
 #include <windows.h>
-#include <commctrl.h>
 // clang-format on
 
 #include <chrono>
@@ -34,52 +34,6 @@ using Clock = std::chrono::steady_clock;
 // hung, and the benchmark fails rather than waits.
 constexpr int kRunTimeoutMs = 10 * 60 * 1000;
 
-// Notes when a dialog of this thread other than the main window is activated (the result
-// box) and ends it with OK, as the user would. A hook of this thread alone: no other thread
-// polls for the box and competes with the upload.
-class ResultBoxHook {
-public:
-    explicit ResultBoxHook(HWND mainWindow) : m_mainWindow(mainWindow) {
-        s_current = this;
-        m_hook = ::SetWindowsHookExW(WH_CBT, &ResultBoxHook::Proc, nullptr, ::GetCurrentThreadId());
-    }
-    ~ResultBoxHook() {
-        if (m_hook != nullptr)
-            ::UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
-    }
-    ResultBoxHook(const ResultBoxHook&) = delete;
-    ResultBoxHook& operator=(const ResultBoxHook&) = delete;
-
-    bool Installed() const { return m_hook != nullptr; }
-    std::optional<Clock::time_point> ShownAt() const { return m_shownAt; }
-
-private:
-    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_ACTIVATE && s_current != nullptr)
-            s_current->Activated(reinterpret_cast<HWND>(wParam));
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    void Activated(HWND window) {
-        if (m_shownAt || window == m_mainWindow)
-            return;
-        wchar_t className[32] = {};
-        ::GetClassNameW(window, className, 32);
-        if (std::wstring(className) != L"#32770")
-            return;
-        m_shownAt = Clock::now();
-        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    }
-
-    static ResultBoxHook* s_current;
-    HWND m_mainWindow;
-    HHOOK m_hook = nullptr;
-    std::optional<Clock::time_point> m_shownAt;
-};
-
-ResultBoxHook* ResultBoxHook::s_current = nullptr;
-
 // The program's serial settings but for the wait for the bootloader, which the module
 // answers at once and needs not be long.
 quelvar::SerialSettings BenchSettings() {
@@ -90,14 +44,8 @@ quelvar::SerialSettings BenchSettings() {
 
 std::optional<double> UploadThroughTheWindow(int com, const std::string& path) {
     using namespace quelvar;
-    if (!test::MakeTestDesktop()) {
-        std::fprintf(stderr, "bench_winui_upload: no desktop for the window (no display?)\n");
+    if (!test::PrepareWindowThread("bench_winui_upload"))
         return std::nullopt;
-    }
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES;
-    ::InitCommonControlsEx(&controls);
 
     CQuelvarDlg window(NetworkSettings(), BenchSettings());
     test::CreateAndShow(window);
@@ -106,7 +54,13 @@ std::optional<double> UploadThroughTheWindow(int com, const std::string& path) {
     test::Choose(test::Item(window, IDC_COM_PORTS), com - 1);
     test::ServeFor(window, 100);
 
-    const ResultBoxHook box(window.Handle());
+    // The result box: when it shows, and OK, as the user would.
+    std::optional<Clock::time_point> boxShownAt;
+    const test::ThreadDialogHook box(window.Handle(), [&](HWND dialog) {
+        if (!boxShownAt)
+            boxShownAt = Clock::now();
+        test::PostOk(dialog);
+    });
     if (!box.Installed()) {
         std::fprintf(stderr, "bench_winui_upload: no hook for the result box\n");
         return std::nullopt;
@@ -114,14 +68,14 @@ std::optional<double> UploadThroughTheWindow(int com, const std::string& path) {
     const Clock::time_point start = Clock::now();
     test::Click(test::Item(window, IDC_UPLOAD));
     const bool ended = test::ServeUntil(
-        window, [&] { return box.ShownAt().has_value() && !window.IsRunActive(); }, kRunTimeoutMs);
+        window, [&] { return boxShownAt.has_value() && !window.IsRunActive(); }, kRunTimeoutMs);
     const std::string status = test::Text(test::Item(window, IDC_STATUS));
     if (!ended || status != "Firmware loaded...") {
         std::fprintf(stderr, "bench_winui_upload: the upload through the window failed (%s)\n",
                      ended ? status.c_str() : "it did not end");
         return std::nullopt;
     }
-    return std::chrono::duration<double>(*box.ShownAt() - start).count();
+    return std::chrono::duration<double>(*boxShownAt - start).count();
 }
 
 std::optional<double> UploadThroughTheConsole(int com, const std::string& path) {

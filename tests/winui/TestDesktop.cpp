@@ -2,8 +2,10 @@
 
 // clang-format off
 #include <windows.h>
+#include <commctrl.h>
 // clang-format on
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -48,6 +50,18 @@ void EnterTestDesktop() {
 
 const wchar_t* TestDesktopName() {
     return g_name.c_str();
+}
+
+bool PrepareWindowThread(const char* program) {
+    if (!MakeTestDesktop()) {
+        std::fprintf(stderr, "%s: no desktop for the windows (is there a display?)\n", program);
+        return false;
+    }
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES;
+    ::InitCommonControlsEx(&controls);
+    return true;
 }
 
 } // namespace quelvar::test

@@ -14,6 +14,11 @@ namespace quelvar::test {
 // Makes the desktop and puts the calling thread on it; false when it cannot be had.
 bool MakeTestDesktop();
 
+// Makes the desktop, puts the calling thread on it and registers the common controls that
+// the window uses, as the program's start does: a thread ready to make the window. False,
+// with the reason on standard error, when there is no desktop (no display).
+bool PrepareWindowThread(const char* program);
+
 // Puts the calling thread on the tests' desktop: every thread that looks for the tests'
 // windows (by their thread, class or caption) must, before it makes or looks for any.
 void EnterTestDesktop();

@@ -2,23 +2,11 @@
 // all on this thread, the windows' thread.
 #include "TestDesktop.h"
 
-// clang-format off
-#include <windows.h>
-#include <commctrl.h>
-// clang-format on
-
-#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (!quelvar::test::MakeTestDesktop()) {
-        std::fprintf(stderr, "winui_tests: no desktop for the windows (is there a display?)\n");
+    if (!quelvar::test::PrepareWindowThread("winui_tests"))
         return 1;
-    }
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES;
-    ::InitCommonControlsEx(&controls);
     return RUN_ALL_TESTS();
 }

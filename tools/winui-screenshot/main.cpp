@@ -12,6 +12,7 @@
 // clang-format on
 
 #include "TestDesktop.h"
+#include "ThreadDialogHook.h"
 #include "WindowDriver.h"
 #include "module-sim/Fault.h"
 #include "module-sim/UdpModule.h"
@@ -97,57 +98,43 @@ private:
     bool m_failed = false;
 };
 
-// Shows each dialog of this thread that is activated (a run's message box, the About box)
-// to `seen` once it has been painted, inside the dialog's own modal loop, then ends it with
-// OK as the user would.
+// Shows each dialog that this thread activates (a run's message box, the About box) to
+// `seen` once its loop has painted it, then ends it with OK as the user would.
 class DialogCatcher {
 public:
-    explicit DialogCatcher(HWND mainWindow, std::function<void(HWND)> seen)
-        : m_mainWindow(mainWindow), m_seen(std::move(seen)) {
-        s_current = this;
-        m_hook = ::SetWindowsHookExW(WH_CBT, &DialogCatcher::Hook, nullptr, ::GetCurrentThreadId());
+    DialogCatcher(HWND mainWindow, std::function<void(HWND)> seen)
+        : m_seen(std::move(seen)), m_hook(mainWindow, [](HWND dialog) {
+              t_dialog = dialog;
+              ::SetTimer(nullptr, 0, 300, &DialogCatcher::Look);
+          }) {
+        t_catcher = this;
     }
-    ~DialogCatcher() {
-        ::UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
-    }
+    ~DialogCatcher() { t_catcher = nullptr; }
     DialogCatcher(const DialogCatcher&) = delete;
     DialogCatcher& operator=(const DialogCatcher&) = delete;
 
     int Caught() const { return m_caught; }
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_ACTIVATE && s_current != nullptr) {
-            const auto window = reinterpret_cast<HWND>(wParam);
-            if (window != s_current->m_mainWindow && window != s_current->m_dialog) {
-                s_current->m_dialog = window;
-                // Looked at once the dialog's loop has painted it.
-                ::SetTimer(nullptr, 0, 300, &DialogCatcher::Look);
-            }
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
+    // A thread timer: served by the dialog's own loop.
     static void CALLBACK Look(HWND, UINT, UINT_PTR timer, DWORD) {
         ::KillTimer(nullptr, timer);
-        if (s_current == nullptr || s_current->m_dialog == nullptr)
+        if (t_catcher == nullptr || t_dialog == nullptr)
             return;
-        const HWND dialog = s_current->m_dialog;
-        s_current->m_seen(dialog);
-        ++s_current->m_caught;
-        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        t_catcher->m_seen(t_dialog);
+        ++t_catcher->m_caught;
+        test::PostOk(t_dialog);
     }
 
-    static DialogCatcher* s_current;
-    HWND m_mainWindow;
-    HWND m_dialog = nullptr;
+    static thread_local DialogCatcher* t_catcher;
+    static thread_local HWND t_dialog;
     std::function<void(HWND)> m_seen;
-    HHOOK m_hook = nullptr;
+    test::ThreadDialogHook m_hook;
     int m_caught = 0;
 };
 
-DialogCatcher* DialogCatcher::s_current = nullptr;
+thread_local DialogCatcher* DialogCatcher::t_catcher = nullptr;
+thread_local HWND DialogCatcher::t_dialog = nullptr;
 
 std::uint16_t FreeUdpPort() {
     if (StartSocketLayer() != 0)
@@ -207,14 +194,8 @@ int main(int argc, char** argv) {
     }
     Camera camera(argv[1]);
     const std::string firmware = argv[2];
-    if (!test::MakeTestDesktop()) {
-        std::fprintf(stderr, "quelvar-winui-screenshot: no desktop for the window (no display?)\n");
+    if (!test::PrepareWindowThread("quelvar-winui-screenshot"))
         return 1;
-    }
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES;
-    ::InitCommonControlsEx(&controls);
 
     // Records answered a little late, so that the run can be seen in progress.
     modulesim::UdpModuleConfig config;
