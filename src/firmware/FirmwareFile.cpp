@@ -33,36 +33,62 @@ bool FirmwareFileReader::Open(const std::string& path, int& error) {
     return true;
 }
 
+bool FirmwareFileReader::ReserveRoom(std::string& text, std::size_t extra, int& error) {
+    try {
+        text.reserve(text.size() + extra + m_left);
+    } catch (const std::bad_alloc&) {
+        m_file.Close();
+        return Fail(error, SystemErrors::kOutOfMemory);
+    } catch (const std::length_error&) {
+        m_file.Close();
+        return Fail(error, SystemErrors::kFileTooLarge);
+    }
+    PreferHugePages(text.data() + text.size(), extra + m_left);
+    m_roomReserved = true;
+    return true;
+}
+
 bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
     error = 0;
     if (!m_file.IsOpen())
         return false;
-    if (!m_roomReserved) {
-        try {
-            text.reserve(text.size() + m_left);
-        } catch (const std::bad_alloc&) {
-            m_file.Close();
-            return Fail(error, SystemErrors::kOutOfMemory);
-        } catch (const std::length_error&) {
-            m_file.Close();
-            return Fail(error, SystemErrors::kFileTooLarge);
-        }
-        PreferHugePages(text.data() + text.size(), m_left);
-        m_roomReserved = true;
-    }
+    if (!m_roomReserved && !ReserveRoom(text, 0, error))
+        return false;
 
     // Within the room reserved: the text stays where it is.
     const std::size_t start = text.size();
     const std::size_t piece = std::min(m_left, kPieceSize);
     text.resize(start + piece);
-    std::size_t got = 0;
     bool fileEnded = false;
-    while (got < piece) {
-        const std::int64_t n = m_file.Read(text.data() + start + got, piece - got, error);
+    const std::int64_t n = ReadUpTo(text.data() + start, piece, fileEnded, error);
+    if (n < 0) {
+        text.resize(start);
+        return false;
+    }
+    const auto got = static_cast<std::size_t>(n);
+    text.resize(start + got);
+
+    // The text ends at the first NUL byte: nothing after it counts.
+    const void* nul = m_endAtNul ? std::memchr(text.data() + start, '\0', got) : nullptr;
+    if (nul != nullptr) {
+        text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+        fileEnded = true;
+    }
+    if (fileEnded || m_left == 0) {
+        m_file.Close();
+        return false;
+    }
+    return true;
+}
+
+std::int64_t FirmwareFileReader::ReadUpTo(char* into, std::size_t size, bool& fileEnded,
+                                          int& error) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::int64_t n = m_file.Read(into + got, size - got, error);
         if (n < 0) {
-            text.resize(start + got);
             m_file.Close();
-            return false;
+            return -1;
         }
         if (n == 0) {
             fileEnded = true; // the file shrank meanwhile: the text is what it still holds
@@ -70,14 +96,21 @@ bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
         }
         got += static_cast<std::size_t>(n);
     }
-    text.resize(start + got);
     m_left -= got;
+    return static_cast<std::int64_t>(got);
+}
 
-    // The text ends at the first NUL byte: nothing after it counts.
-    if (const void* nul = std::memchr(text.data() + start, '\0', got)) {
-        text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-        fileEnded = true;
-    }
+bool FirmwareFileReader::ReadPiece(std::string& piece, int& error) {
+    error = 0;
+    piece.clear();
+    if (!m_file.IsOpen())
+        return false;
+    piece.resize(std::min(m_left, kPieceSize));
+    bool fileEnded = false;
+    const std::int64_t got = ReadUpTo(piece.data(), piece.size(), fileEnded, error);
+    piece.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    if (got < 0)
+        return false;
     if (fileEnded || m_left == 0) {
         m_file.Close();
         return false;

@@ -3,6 +3,7 @@
 #include "firmware/ReadOnlyFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quelvar {
@@ -34,11 +35,31 @@ public:
     // to hold).
     bool ReadMore(std::string& text, int& error);
 
+    // Sets room aside in `text` for `extra` more bytes and the rest of the file, as the first
+    // ReadMore does, so that `text` does not move while it grows to hold them. False, with
+    // kOutOfMemory or kFileTooLarge in `error`, when there is not room enough.
+    bool ReserveRoom(std::string& text, std::size_t extra, int& error);
+
+    // From now on ReadMore keeps NUL bytes and what follows them: for files that are not
+    // text.
+    void KeepNulBytes() { m_endAtNul = false; }
+
+    // Reads the next piece of the file into `piece`, replacing what it held, byte for byte
+    // (NUL bytes too), without setting room aside for the whole file. True while more may
+    // follow; false at the end of the file, or when reading failed (`error` then holds the
+    // system's error; it is 0 otherwise).
+    bool ReadPiece(std::string& piece, int& error);
+
 private:
+    // Reads up to `size` bytes into `into`: how many came, or -1 when reading failed
+    // (`error`); `fileEnded` is set when the file ended before `size` bytes.
+    std::int64_t ReadUpTo(char* into, std::size_t size, bool& fileEnded, int& error);
+
     ReadOnlyFile m_file;
     std::size_t m_length = 0;
     std::size_t m_left = 0; // bytes of the file not read yet
     bool m_roomReserved = false;
+    bool m_endAtNul = true;
 };
 
 } // namespace quelvar

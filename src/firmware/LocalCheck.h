@@ -1,19 +1,49 @@
 #pragma once
 
+#include "firmware/FirmwareImage.h"
 #include "firmware/LocalCheckFault.h"
 #include "firmware/LocalCheckOutcome.h"
 #include "firmware/UploadRecords.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quelvar {
 
-// The local check of an upload: reads the file at `path` into `text` and builds the record
-// list from it. On BadFormat, `records` holds the entries accepted before the fault, and
-// `text` may hold only the start of the file: reading stops once the rest cannot change
-// the outcome. On CannotOpen `records` is empty. `fault`, when given, receives the cause
-// of a CannotOpen or BadFormat.
+// How the local check reads a file that is not an S-record file.
+struct FirmwareReadOptions {
+    // Read the file as a raw binary image that loads at this address, whatever it holds.
+    std::optional<std::uint32_t> base;
+    // The end record's address for a raw binary image; the base when not given.
+    std::optional<std::uint32_t> entry;
+};
+
+// What the local check found the file to be.
+struct FirmwareSource {
+    FirmwareFormat format = FirmwareFormat::SRecord;
+    // A converted file's memory map: its runs and entry, without the bytes.
+    FirmwareImage map;
+};
+
+// The local check of an upload: reads the file at `path` and builds the record list from it.
+// An S-record file is read into `text`, and `records` are views into it. A file of another
+// format (Intel HEX, ELF, or a raw binary image when `options` gives its base) is read into
+// a memory image, and `text` receives the records made of it, which `records` are views
+// into: the S0 header naming the file, S3 data records, count records as an S-record file's
+// list has them, and the S7 end record.
+//
+// On BadFormat, `records` holds the entries accepted before the fault (none for a file
+// that is not an S-record file), and `text` may hold only the start of the file: reading
+// stops once the rest cannot change the outcome. On CannotOpen `records` is empty.
+// `fault`, when given, receives the cause of a CannotOpen or BadFormat; `source`, when
+// given, what the file was found to be.
 LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, UploadRecords& records,
-                                LocalCheckFault* fault = nullptr);
+                                LocalCheckFault* fault = nullptr,
+                                const FirmwareReadOptions& options = {},
+                                FirmwareSource* source = nullptr);
+
+// The file's name without its folders, as a header record made for it carries it.
+std::string FirmwareFileName(const std::string& path);
 
 } // namespace quelvar

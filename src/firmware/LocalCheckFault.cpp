@@ -2,7 +2,6 @@
 
 #include "platform/SystemError.h"
 
-
 namespace quelvar {
 
 std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault) {
@@ -10,6 +9,8 @@ std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckF
     case LocalCheckOutcome::CannotOpen:
         return fault.error != 0 ? ErrorText(fault.error) : "the reason is not known";
     case LocalCheckOutcome::BadFormat:
+        if (!fault.place.empty())
+            return fault.place + ": " + fault.what;
         return fault.line == 0 ? fault.what
                                : "line " + std::to_string(fault.line) + ": " + fault.what;
     case LocalCheckOutcome::Valid:

@@ -12,11 +12,14 @@ struct LocalCheckFault {
     int error = 0;        // CannotOpen: the errno of the open or the read
     std::size_t line = 0; // BadFormat: the 1-based line of the fault; 0 for an empty file
     std::string what;     // BadFormat: what is wrong there
+    // BadFormat of a file that is not an S-record file: where the fault is ("line 12",
+    // "segment 2"), in place of the line.
+    std::string place;
 };
 
 // One line that says why, to stand under the fixed text of the outcome: for CannotOpen the
-// system's reason ("No such file or directory"), for BadFormat "line N: WHAT" (just WHAT
-// for an empty file); empty for Valid.
+// system's reason ("No such file or directory"), for BadFormat "line N: WHAT" or
+// "PLACE: WHAT" (just WHAT for an empty file); empty for Valid.
 std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault);
 
 } // namespace quelvar

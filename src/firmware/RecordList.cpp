@@ -1,9 +1,10 @@
 #include "firmware/RecordList.h"
 
-#include "firmware/CountRecord.h"
 #include "firmware/SRecordCheck.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace quelvar {
 
@@ -121,11 +122,8 @@ bool RecordListBuilder::Finish(std::string_view text, FileFault* fault) {
         return Refuse(fault, [&] { return OrderFaultAtEnd(text, OrderFault::NoHeader); });
     if (!m_order.endSeen)
         return Refuse(fault, [&] { return OrderFaultAtEnd(text, OrderFault::NoEnd); });
-    // With a whole multiple of 65535 data records the automatic count record already
-    // stands before the end record; a count record of 0 would be refused by the module.
-    if (m_order.countSinceLastCountRecord != 0)
-        m_records.InsertOwnedAt(m_records.GetSize() - 1,
-                                MakeCountRecord(m_order.countSinceLastCountRecord));
+    if (std::optional<std::string> closing = m_order.ClosingCountRecord())
+        m_records.InsertOwnedAt(m_records.GetSize() - 1, std::move(*closing));
     return true;
 }
 

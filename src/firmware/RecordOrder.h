@@ -5,6 +5,8 @@
 #include "firmware/UploadRecords.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quelvar {
@@ -50,6 +52,16 @@ struct RecordOrder {
         default:
             return false;
         }
+    }
+
+    // The count record of the data records since the last count record, which stands before
+    // the end record; none when there are none. With a whole multiple of 65535 data records
+    // the automatic count record already stands there, and a count record of 0 would be
+    // refused by the module.
+    std::optional<std::string> ClosingCountRecord() const {
+        if (countSinceLastCountRecord == 0)
+            return std::nullopt;
+        return MakeCountRecord(countSinceLastCountRecord);
     }
 
     // The rule that refused a record of `type` that Accept refused.

@@ -2,8 +2,7 @@
 
 #include "firmware/HexText.h"
 #include "firmware/SRecordCheck.h"
-
-#include <cstdio>
+#include "firmware/ShownText.h"
 
 namespace quelvar {
 
@@ -26,22 +25,9 @@ std::string WhatStopsAt(std::string_view rest, std::size_t pos) {
     return pos >= rest.size() ? "the file ends" : "the line ends";
 }
 
-std::string TwoHexDigits(unsigned value) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", value & 0xFF);
-    return digits;
-}
-
-// The character at `pos` as a message can show it: quoted when printable, else named.
+// The character at `pos` as a message can show it.
 std::string Shown(std::string_view rest, std::size_t pos) {
-    const char c = rest[pos];
-    if (c == ' ')
-        return "a space";
-    if (c == '\t')
-        return "a tab";
-    if (c > ' ' && c < 0x7F)
-        return std::string("\"") + c + '"';
-    return "byte 0x" + TwoHexDigits(static_cast<unsigned char>(c));
+    return ShownCharacter(rest[pos]);
 }
 
 std::string DescribeLineStart(std::string_view rest) {

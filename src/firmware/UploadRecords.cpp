@@ -26,6 +26,11 @@ void UploadRecords::RemoveAt(std::size_t index) {
     m_entries.erase(std::next(m_entries.begin(), static_cast<std::ptrdiff_t>(index)));
 }
 
+void UploadRecords::Clear() {
+    m_entries.clear();
+    m_ownedTexts.clear();
+}
+
 void UploadRecords::Reserve(std::size_t entries) {
     if (entries <= m_entries.capacity())
         return;

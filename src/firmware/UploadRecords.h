@@ -40,6 +40,9 @@ public:
 
     void RemoveAt(std::size_t index);
 
+    // Empties the list, keeping its room.
+    void Clear();
+
     // Makes room for `entries` entries in all, so that appending up to that many never
     // moves the list. Only a hint: the list still grows if memory cannot be had at once.
     void Reserve(std::size_t entries);
