@@ -49,32 +49,76 @@ bool PrintSummary(const std::string& path, const UploadRecords& records, std::FI
     return std::fflush(out) == 0;
 }
 
-// The line under the fixed text of a failed check: what is wrong, so that it can be mended.
-void PrintFaultDetail(LocalCheckOutcome outcome, const LocalCheckFault& fault, std::FILE* err) {
-    std::fprintf(err, "quelvar-cli: %s\n", DescribeLocalCheckFault(outcome, fault).c_str());
+// Where a run of a converted file came from: "lines 2-18", "segment 1", "bytes 0-527 of the
+// file".
+std::string RunSource(PlaceKind places, const ImageRun& run) {
+    const std::string first = std::to_string(run.firstPlace);
+    const std::string range =
+        run.lastPlace == run.firstPlace ? first : first + "-" + std::to_string(run.lastPlace);
+    switch (places) {
+    case PlaceKind::Line:
+        return (run.lastPlace == run.firstPlace ? "line " : "lines ") + range;
+    case PlaceKind::Segment:
+        return "segment " + range;
+    case PlaceKind::FileBytes:
+        return "bytes " + range + " of the file";
+    }
+    return {};
+}
+
+// The memory map of a converted file: where its data go and where they came from, the
+// entry address, and the records that an upload sends.
+bool PrintMemoryMap(const std::string& path, const FirmwareSource& source,
+                    const UploadRecords& records, std::FILE* out) {
+    const RecordListSummary summary = SummarizeRecordList(records);
+    const FirmwareImage& map = source.map;
+    std::fprintf(out, "%s: valid firmware file (%s, converted to S-records)\n", path.c_str(),
+                 FirmwareFormatName(source.format));
+    std::fprintf(out, "  memory map:\n");
+    for (const ImageRun& run : map.runs)
+        std::fprintf(out, "    0x%08" PRIX32 "-0x%08" PRIX64 " %10zu bytes  from %s\n", run.address,
+                     run.End() - 1, run.size, RunSource(map.places, run).c_str());
+    std::fprintf(out, "  data bytes:          %" PRIu64 "\n", map.DataBytes());
+    if (map.entryGiven)
+        std::fprintf(out, "  entry address:       0x%08" PRIX32 "\n", map.entry);
+    else
+        std::fprintf(out, "  entry address:       none in the file; the end record names "
+                          "0x00000000\n");
+    std::fprintf(out, "  records to send:     %zu (1 header, %zu data, %zu count, 1 end)\n",
+                 summary.entries, summary.dataRecords, summary.countRecords);
+    return std::fflush(out) == 0;
 }
 
 } // namespace
+
+void PrintCheckFailure(const std::string& path, LocalCheckOutcome outcome, std::size_t recordNumber,
+                       const LocalCheckFault& fault, std::FILE* err) {
+    if (outcome == LocalCheckOutcome::CannotOpen)
+        std::fprintf(err, "%s\n", CannotOpenFileText(path).c_str());
+    else
+        std::fprintf(err, "%s\n", BadFormatFileText(recordNumber, path).c_str());
+    // The line under the fixed text: what is wrong, so that it can be mended.
+    std::fprintf(err, "quelvar-cli: %s\n", DescribeLocalCheckFault(outcome, fault).c_str());
+}
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     std::string text;
     UploadRecords records;
     LocalCheckFault fault;
-    const LocalCheckOutcome outcome = RunLocalCheck(options.path, text, records, &fault);
-    switch (outcome) {
-    case LocalCheckOutcome::CannotOpen:
-        std::fprintf(err, "%s\n", CannotOpenFileText(options.path).c_str());
-        PrintFaultDetail(outcome, fault, err);
+    FirmwareSource source;
+    const LocalCheckOutcome outcome =
+        RunLocalCheck(options.path, text, records, &fault, options.reading, &source);
+    if (outcome != LocalCheckOutcome::Valid) {
+        PrintCheckFailure(options.path, outcome, records.GetSize(), fault, err);
         return kExitFailure;
-    case LocalCheckOutcome::BadFormat:
-        std::fprintf(err, "%s\n", BadFormatFileText(records.GetSize(), options.path).c_str());
-        PrintFaultDetail(outcome, fault, err);
-        return kExitFailure;
-    case LocalCheckOutcome::Valid:
-        break;
     }
-    const bool printed =
-        options.list ? PrintRecordList(records, out) : PrintSummary(options.path, records, out);
+    bool printed = false;
+    if (options.list)
+        printed = PrintRecordList(records, out);
+    else if (source.format == FirmwareFormat::SRecord)
+        printed = PrintSummary(options.path, records, out);
+    else
+        printed = PrintMemoryMap(options.path, source, records, out);
     if (!printed) {
         std::fprintf(err, "quelvar-cli: cannot write the output\n");
         return kExitFailure;

@@ -11,9 +11,10 @@ namespace quelvar::cli {
 
 // What the command line asked the upload to reach.
 struct UploadTarget {
-    std::string path;     // the firmware file, as given
-    std::string address;  // dotted "%d.%d.%d.%d"; empty for a serial upload
-    int comPortIndex = 0; // 0 for COM1
+    std::string path;            // the firmware file, as given
+    std::string address;         // dotted "%d.%d.%d.%d"; empty for a serial upload
+    int comPortIndex = 0;        // 0 for COM1
+    FirmwareReadOptions reading{}; // --base and --entry
 };
 
 // What the console's upload hosts share: the target the run reads, the run's log, and the
@@ -31,6 +32,7 @@ public:
     std::string GetFirmwarePath() final { return m_target.path; }
     std::string GetModuleAddress() final { return m_target.address; }
     int GetComPortIndex() final { return m_target.comPortIndex; }
+    FirmwareReadOptions GetFirmwareReadOptions() final { return m_target.reading; }
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageKind kind) final {
         PrintMessage(text, caption, kind);

@@ -33,6 +33,11 @@ std::string ProgressValueObject(const char* op, std::size_t value) {
 void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
     std::string object = R"({"event":"result","code":)";
     object += std::to_string(UploadExitCode(outcome));
+    if (outcome && outcome->format) {
+        object += R"(,"format":")";
+        object += FirmwareFormatKey(*outcome->format);
+        object += '"';
+    }
     if (outcome && outcome->cancelledStep) {
         object += R"(,"step":)";
         AppendJsonString(object, StepLabel(*outcome->cancelledStep));

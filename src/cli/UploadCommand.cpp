@@ -41,102 +41,6 @@ std::string HintFor(const std::optional<UploadOutcome>& outcome) {
 
 } // namespace
 
-CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
-    CLI::App* upload = app.add_subcommand(
-        "upload", "Load a firmware file into the module, over the network or its serial "
-                  "bootloader");
-    upload->footer(
-        "Exactly one of --ip, --com or --device chooses the link (--device may be given with "
-        "--com).\n"
-        "With --device, the port is still named COM<n> in the run's texts: COM1, or the --com "
-        "number\n"
-        "when given (the device stands in for that COM port, as QUELVAR_COM<n> would make "
-        "it).\n"
-        "Exit code: 0 the upload succeeded, 1 it failed, 2 the command line is wrong, 130 "
-        "it was\n"
-        "cancelled (Ctrl-C or SIGTERM: the run stops before its next exchange with the "
-        "module).");
-
-    CLI::Option* ip =
-        upload
-            ->add_option("--ip", options.address,
-                         "Upload over the network to the module at this IPv4 address (A.B.C.D, "
-                         "each part 0..255)")
-            ->check(CLI::Validator(
-                [](const std::string& typed) -> std::string {
-                    if (ParseModuleAddress(typed))
-                        return {};
-                    return "\"" + typed + "\" is not an IPv4 address A.B.C.D (each part 0..255)";
-                },
-                ""))
-            ->type_name("A.B.C.D");
-    CLI::Option* com =
-        upload
-            ->add_option("--com", options.comNumber,
-                         "Upload through the serial bootloader on COM port N, numbered as the "
-                         "port list shows it (COM1 = 1); see quelvar-cli ports")
-            ->check(CLI::Range(1, kComPortCount).description(""))
-            ->type_name("N");
-    CLI::Option* device =
-        upload
-            ->add_option("--device", options.device,
-                         "Upload through the serial bootloader on this serial device (e.g. "
-                         "/dev/ttyUSB0), bypassing the COM port names")
-            ->check(CLI::Validator(
-                [](std::string& path) -> std::string {
-                    return path.empty() ? "the device path is empty" : "";
-                },
-                ""))
-            ->type_name("PATH");
-    ip->excludes(com);
-    ip->excludes(device);
-    upload->add_flag("--json", options.json,
-                     "Print every step of the run as one JSON object a line instead (schema in "
-                     "quelvar-cli(1) and the user guide)");
-    upload->add_option("FILE", options.path, "The S-record firmware file")
-        ->required()
-        ->type_name("");
-
-    // For tests: other ports and shorter time-outs, to run against a substitute module.
-    const std::string hidden;
-    upload->add_option("--local-port", options.network.localPort)->group(hidden);
-    upload->add_option("--remote-port", options.network.remotePort)->group(hidden);
-    upload->add_option("--link-test-timeout-ms", options.network.linkTestTimeoutMs)->group(hidden);
-    upload->add_option("--hook-timeout-ms", options.serial.hookTimeoutMs)->group(hidden);
-    upload
-        ->add_option_function<unsigned>("--erase-timeout-ms",
-                                        [&options](const unsigned& ms) {
-                                            options.network.eraseTimeoutMs = ms;
-                                            options.serial.eraseTimeoutMs = ms;
-                                        })
-        ->group(hidden);
-    upload
-        ->add_option_function<unsigned>("--record-timeout-ms",
-                                        [&options](const unsigned& ms) {
-                                            options.network.recordTimeoutMs = ms;
-                                            options.serial.recordTimeoutMs = ms;
-                                        })
-        ->group(hidden);
-    upload
-        ->add_option_function<unsigned>("--flash-timeout-ms",
-                                        [&options](const unsigned& ms) {
-                                            options.network.flashTimeoutMs = ms;
-                                            options.serial.flashTimeoutMs = ms;
-                                        })
-        ->group(hidden);
-
-    upload->callback([ip, com, device, &options] {
-        if (ip->count() == 0 && com->count() == 0 && device->count() == 0)
-            throw CLI::RequiredError("one of --ip, --com or --device");
-        // As the window's field gives it: "%d.%d.%d.%d".
-        if (ip->count() != 0) {
-            options.link = UploadLink::Network;
-            options.address = ParseModuleAddress(options.address).value_or(options.address);
-        }
-    });
-    return upload;
-}
-
 int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err,
                      const std::function<bool()>& socketLayerUsable) {
     OutliveClosedReaders();
@@ -147,7 +51,7 @@ int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* er
         return kExitFailure;
     }
 
-    UploadTarget target{options.path, options.address, 0};
+    UploadTarget target{options.path, options.address, 0, options.reading};
     if (options.link == UploadLink::Serial)
         target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
     SerialSettings serialSettings = options.serial;

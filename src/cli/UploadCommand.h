@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cli/ModuleAddress.h"
+#include "firmware/LocalCheck.h"
 #include "netlink/NetworkSettings.h"
 #include "netlink/SocketLayer.h"
 #include "seriallink/SerialSettings.h"
 #include "upload/UploadHost.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -24,10 +24,8 @@ struct UploadOptions {
     bool json = false;
     NetworkSettings network; // ports and time-outs: defaults unless a test changes them
     SerialSettings serial;
+    FirmwareReadOptions reading; // --base and --entry
 };
-
-// Adds "upload" to the command line, its options going to `options`.
-CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options);
 
 // Runs one upload on this thread and reports it on `out` (and the progress bar and any
 // hint on `err`). Returns the process exit code. A network upload first asks

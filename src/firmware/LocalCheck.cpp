@@ -103,6 +103,31 @@ Reading ReadImage(FirmwareFileReader& file, FirmwareFormat format, std::string f
     return read ? Reading{} : NotConverted(std::move(fault));
 }
 
+// Reads the file at `path`: an S-record file into `text` and `records`, a file of another
+// format into `image`. `format` receives the format once the file's start has been read.
+Reading ReadContent(const std::string& path, const FirmwareReadOptions& options,
+                    std::string& text, UploadRecords& records, FirmwareImage& image,
+                    FirmwareFormat& format, bool describe) {
+    int error = 0;
+    FirmwareFileReader file;
+    if (!file.Open(path, error))
+        return CannotOpen(error);
+    std::string first;
+    const bool more = file.ReadPiece(first, error);
+    if (error != 0)
+        return CannotOpen(error);
+    format = options.base ? FirmwareFormat::Binary : DetectFirmwareFormat(first);
+    if (format == FirmwareFormat::SRecord)
+        return CheckSRecordFile(file, first, more, text, records, describe);
+    return ReadImage(file, format, std::move(first), more, options, image);
+}
+
+LocalCheckOutcome Report(Reading reading, LocalCheckFault* fault) {
+    if (reading.outcome != LocalCheckOutcome::Valid && fault != nullptr)
+        *fault = std::move(reading.fault);
+    return reading.outcome;
+}
+
 } // namespace
 
 std::string FirmwareFileName(const std::string& path) {
@@ -110,41 +135,31 @@ std::string FirmwareFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+LocalCheckOutcome ReadFirmwareContent(const std::string& path, FirmwareContent& content,
+                                      LocalCheckFault* fault, const FirmwareReadOptions& options) {
+    return Report(ReadContent(path, options, content.text, content.records, content.image,
+                              content.format, fault != nullptr),
+                  fault);
+}
+
 LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, UploadRecords& records,
                                 LocalCheckFault* fault, const FirmwareReadOptions& options,
                                 FirmwareSource* source) {
-    Reading reading;
-    int error = 0;
-    FirmwareFileReader file;
-    std::string first;
-    if (!file.Open(path, error)) {
-        reading = CannotOpen(error);
-    } else {
-        const bool more = file.ReadPiece(first, error);
-        const FirmwareFormat format =
-            options.base ? FirmwareFormat::Binary : DetectFirmwareFormat(first);
-        if (source != nullptr)
-            source->format = format;
-        if (error != 0) {
-            reading = CannotOpen(error);
-        } else if (format == FirmwareFormat::SRecord) {
-            reading = CheckSRecordFile(file, first, more, text, records, fault != nullptr);
-        } else {
-            FirmwareImage image;
-            reading = ReadImage(file, format, std::move(first), more, options, image);
-            if (reading.outcome == LocalCheckOutcome::Valid) {
-                BuildImageRecordList(image, FirmwareFileName(path), text, records);
-                if (source != nullptr) {
-                    image.bytes = {};
-                    image.placeStarts = {};
-                    source->map = std::move(image);
-                }
-            }
+    FirmwareImage image;
+    FirmwareFormat format = FirmwareFormat::SRecord;
+    const Reading reading =
+        ReadContent(path, options, text, records, image, format, fault != nullptr);
+    if (source != nullptr)
+        source->format = format;
+    if (reading.outcome == LocalCheckOutcome::Valid && format != FirmwareFormat::SRecord) {
+        BuildImageRecordList(image, FirmwareFileName(path), text, records);
+        if (source != nullptr) {
+            image.bytes = {};
+            image.placeStarts = {};
+            source->map = std::move(image);
         }
     }
-    if (reading.outcome != LocalCheckOutcome::Valid && fault != nullptr)
-        *fault = std::move(reading.fault);
-    return reading.outcome;
+    return Report(reading, fault);
 }
 
 } // namespace quelvar

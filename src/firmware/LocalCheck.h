@@ -43,6 +43,22 @@ LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, Uplo
                                 const FirmwareReadOptions& options = {},
                                 FirmwareSource* source = nullptr);
 
+// What the reading half of the local check gives: an S-record file's record list, whose
+// entries are views into `text`, or the memory image of a file of another format, of which
+// no records are made yet (ForEachUploadRecord makes them one by one).
+struct FirmwareContent {
+    FirmwareFormat format = FirmwareFormat::SRecord;
+    std::string text;
+    UploadRecords records;
+    FirmwareImage image;
+};
+
+// RunLocalCheck up to the record list: the same outcome and fault, for a program that goes
+// through a converted file's records once and need not hold them all.
+LocalCheckOutcome ReadFirmwareContent(const std::string& path, FirmwareContent& content,
+                                      LocalCheckFault* fault = nullptr,
+                                      const FirmwareReadOptions& options = {});
+
 // The file's name without its folders, as a header record made for it carries it.
 std::string FirmwareFileName(const std::string& path);
 

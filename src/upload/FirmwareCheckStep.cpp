@@ -5,11 +5,27 @@
 
 namespace quelvar {
 
+namespace {
+
+// "1,204": the thousands set apart, as the log shows counts.
+std::string GroupedCount(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+} // namespace
+
 bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records) {
     run.Host().SetStatusText("Check firmware file...");
     const std::string path = run.Outcome().path = run.Host().GetFirmwarePath();
     LocalCheckFault fault;
-    const LocalCheckOutcome checked = RunLocalCheck(path, text, records, &fault);
+    FirmwareSource source;
+    const LocalCheckOutcome checked =
+        RunLocalCheck(path, text, records, &fault, run.Host().GetFirmwareReadOptions(), &source);
+    if (checked != LocalCheckOutcome::CannotOpen)
+        run.Outcome().format = source.format;
     if (checked != LocalCheckOutcome::Valid) {
         run.Outcome().fileCheck = checked;
         run.Outcome().fileFault = std::move(fault);
@@ -24,6 +40,11 @@ bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& reco
     case LocalCheckOutcome::Valid:
         break;
     }
+    // A file of another format is sent as the records made of it: the log says so.
+    if (source.format != FirmwareFormat::SRecord)
+        run.LogLine(std::string("Local firmware check -> converted from ") +
+                    FirmwareFormatName(source.format) + ": " + GroupedCount(records.GetSize()) +
+                    " records");
     run.StepDone(STEP_CHECK, "Local firmware check -> OK");
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/LocalCheck.h"
 #include "link/LinkFacts.h"
 #include "link/LinkHost.h"
 
@@ -40,6 +41,9 @@ const char* MessageKindName(MessageKind kind);
 class IUploadHost : public ILinkHost {
 public:
     virtual std::string GetFirmwarePath() = 0;
+    // How to read a firmware file that is not an S-record file: a front end that lets the
+    // user give a raw binary image's base address says so here.
+    virtual FirmwareReadOptions GetFirmwareReadOptions() { return {}; }
     // GetModuleAddress and GetComPortIndex come from ILinkHost.
 
     // Keeps a second run from starting and the window from closing; every icon pending.

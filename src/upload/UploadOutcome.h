@@ -34,6 +34,8 @@ struct UploadOutcome : LinkFacts {
     // The local check's result when it failed, and why.
     std::optional<LocalCheckOutcome> fileCheck;
     LocalCheckFault fileFault;
+    // What the local check found the firmware file to be, once it has read its start.
+    std::optional<FirmwareFormat> format;
 
     // The firmware file the run read.
     std::string path;

@@ -28,6 +28,9 @@ public:
     // Locks the host, starts a new paragraph of the log, makes the bar busy.
     void Begin();
 
+    // A line of the run's log.
+    void LogLine(const std::string& line) { m_logger.AddLine(line); }
+
     // The step's icon to done and its OK line.
     void StepDone(UploadStep step, const std::string& okLine);
 

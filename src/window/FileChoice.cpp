@@ -8,8 +8,13 @@
 namespace quelvar {
 
 FileChoice FirmwareFileChoice(const std::string& currentPath) {
-    // Other names are offered too (.srec, .mot, .s37): the check decides what is firmware.
-    FileChoice choice{{{"S19 Firmware Files (*.S19)", "*.S19"}, {"All files (*)", "*"}}, {}, {}};
+    // Other names are offered too (.srec, .mot, .s37, .ihex): the check tells the format by
+    // the file's contents.
+    FileChoice choice{{{"S19 Firmware Files (*.S19)", "*.S19"},
+                       {"Firmware files (*.S19 *.hex *.elf)", "*.S19;*.hex;*.elf"},
+                       {"All files (*)", "*"}},
+                      {},
+                      {}};
     if (currentPath.empty())
         return choice;
     namespace fs = std::filesystem;

@@ -6,6 +6,7 @@
 #include "ProcessUsage.h"
 #include "SRecordText.h"
 #include "Sanitizers.h"
+#include "firmware/BinaryImage.h"
 #include "firmware/RecordList.h"
 
 #include <chrono>
@@ -59,6 +60,9 @@ struct JunkCase {
     const char* name;
     std::string start; // the file's first bytes; they settle the report
     std::string rest;  // repeated to fill a gigabyte; empty: NUL bytes
+    // The line that says what is wrong, for a file that is not read as an S-record file;
+    // empty: the S-record check's own.
+    std::string detail = {};
 };
 
 void PrintTo(const JunkCase& c, std::ostream* out) {
@@ -82,7 +86,10 @@ TEST_P(LargeJunkFileTest, IsRefusedWithBoundedMemory) {
     const test::ProcessResult result = test::RunProcess({QUELVAR_CLI_PATH, "check", file.Path()});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const std::string expected =
-        ExpectedReport(c.rest.empty() ? c.start : c.start + c.rest, file.Path());
+        c.detail.empty()
+            ? ExpectedReport(c.rest.empty() ? c.start : c.start + c.rest, file.Path())
+            : "Record #0 has bad format. The file \"" + file.Path() +
+                  "\" is not a valid S19 Firmware File\nquelvar-cli: " + c.detail + "\n";
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
@@ -104,12 +111,22 @@ const std::string kRecordsThenCut = [] {
     return records.substr(0, lastData + 12);
 }();
 
+const std::string kBinaryDetail = [] {
+    const ConversionFault fault = BinaryWithoutBase();
+    return fault.place + ": " + fault.what;
+}();
+const std::string kHexStart = ":0400000008000000F4\r\n:0100000012ED\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, LargeJunkFileTest,
     testing::Values(JunkCase{"TextWithoutS", "", Lines(kLine, kMiB)},
                     JunkCase{"RandomPrintable", "", RandomPrintable(kMiB)},
                     JunkCase{"RecordsThenOneCutByJunk", kRecordsThenCut, Lines(kLine, kMiB)},
-                    JunkCase{"NulBytes", "", ""}),
+                    // Not text: a raw binary image, refused without reading on.
+                    JunkCase{"NulBytes", "", "", kBinaryDetail},
+                    // Intel HEX is read piece by piece, never held whole.
+                    JunkCase{"IntelHexThenJunk", kHexStart, Lines(kLine, kMiB),
+                             "line 3: the line begins with \"j\" instead of \":\""}),
     [](const testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -366,6 +366,11 @@ std::vector<std::string> JsonEvents(const std::string& out) {
         } else if (event == "result") {
             Add(shown, {" ", number("code")});
             fields = 2;
+            // The firmware file's format, once the check has read it.
+            if (object->contains("format")) {
+                Add(shown, {", format ", text("format")});
+                ++fields;
+            }
             // After a failure: what failed, and why where the system said so.
             for (const char* name : {"step", "reply", "cause"}) {
                 if (object->contains(name)) {
@@ -414,7 +419,7 @@ TEST(CliUploadJsonTest, ASuccessfulRunIsEveryHostCallInOrderThenTheResult) {
          "progress busy_start", "status Flash firmware and restart...", "progress busy_stop",
          "step Flashed done", "log Firmware flashing -> OK", "status Firmware loaded...",
          "log Firmware loading succeed", "message information Success | Firmware loading succeed",
-         "unlock", "result 0"});
+         "unlock", "result 0, format srec"});
     EXPECT_EQ(JsonEvents(result.out), expected);
     EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
 }
@@ -436,7 +441,7 @@ TEST(CliUploadJsonTest, AFailedRunIsEveryHostCallInOrderThenTheResult) {
          "progress pos 1", "progress pos 2", "progress pos 0", "step Received failed",
          "status Firmware sending error...", "log Firmware sending -> " + refused,
          "message error Firmware sending error | " + refused, "log Firmware loading fails",
-         "unlock", "result 1, step Received, reply bad address"});
+         "unlock", "result 1, format srec, step Received, reply bad address"});
     EXPECT_EQ(JsonEvents(result.out), expected);
 }
 

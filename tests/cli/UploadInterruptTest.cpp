@@ -223,6 +223,7 @@ TEST_P(UploadInterruptTest, StopsLetsGoOfThePortSaysWhereAndExitsWith130) {
             {{"event", "unlock"}},
             {{"event", "result"},
              {"code", "130"},
+             {"format", "srec"},
              {"step", stepLabel},
              {"cancelled", sending ? "module not told to flash" : "module may still be flashing"}},
         };

@@ -324,7 +324,8 @@ TEST(MainWindowTest, BrowseReplacesThePathOnlyWhenConfirmed) {
         chooser.reject();
     });
     window.BrowseButton()->click();
-    EXPECT_EQ(filters, (QStringList{"S19 Firmware Files (*.S19)", "All files (*)"}));
+    EXPECT_EQ(filters, (QStringList{"S19 Firmware Files (*.S19)",
+                                    "Firmware files (*.S19 *.hex *.elf)", "All files (*)"}));
     EXPECT_EQ(window.FilePathField()->text(), "typed.S19") << "cancelled";
 
     QStringList offered;

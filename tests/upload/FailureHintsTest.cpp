@@ -125,13 +125,13 @@ TEST(FailureHintsTest, AFileTheCheckRefusedIsExplainedAsTheCheckCommandExplainsI
     UploadOutcome outcome = Serial(STEP_CHECK, REPLY_NONE, {});
     outcome.reply.reset();
     outcome.fileCheck = LocalCheckOutcome::BadFormat;
-    outcome.fileFault = {0, 3, "the checksum is ED, but the record's bytes need EC"};
+    outcome.fileFault = {0, 3, "the checksum is ED, but the record's bytes need EC", {}};
     EXPECT_EQ(FailureHint(outcome, kAdvice),
               DescribeLocalCheckFault(LocalCheckOutcome::BadFormat, outcome.fileFault));
     EXPECT_EQ(FailureHint(outcome, kAdvice).rfind("line 3: ", 0), 0u);
 
     outcome.fileCheck = LocalCheckOutcome::CannotOpen;
-    outcome.fileFault = {EACCES, 0, ""};
+    outcome.fileFault = {EACCES, 0, "", {}};
     EXPECT_EQ(FailureHint(outcome, kAdvice), std::strerror(EACCES));
 }
 

@@ -26,12 +26,14 @@ std::string Absolute(const fs::path& path) {
     return Utf8FromPath(fs::absolute(path));
 }
 
-TEST(FileChoiceTest, TheFirmwareFilterComesFirstThenEveryFile) {
+TEST(FileChoiceTest, TheS19FilterComesFirstThenEveryFirmwareFormatThenEveryFile) {
     const FileChoice choice = FirmwareFileChoice("");
-    ASSERT_EQ(choice.filters.size(), 2u);
+    ASSERT_EQ(choice.filters.size(), 3u);
     EXPECT_EQ(choice.filters[0].description, "S19 Firmware Files (*.S19)");
     EXPECT_EQ(choice.filters[0].pattern, "*.S19");
-    EXPECT_EQ(choice.filters[1].pattern, "*");
+    EXPECT_EQ(choice.filters[1].description, "Firmware files (*.S19 *.hex *.elf)");
+    EXPECT_EQ(choice.filters[1].pattern, "*.S19;*.hex;*.elf");
+    EXPECT_EQ(choice.filters[2].pattern, "*");
     EXPECT_EQ(choice.folder, "") << "the chooser's own default";
     EXPECT_EQ(choice.fileName, "");
 }
@@ -79,7 +81,7 @@ TEST(FileChoiceTest, ThePathLeadsToItsFolderAndToItsFileWhenThatIsThere) {
         } else
             EXPECT_EQ(choice.folder, Absolute(dir.Path() / PathFromUtf8(row.folder)));
         EXPECT_EQ(choice.fileName, row.chosen);
-        EXPECT_EQ(choice.filters.size(), 2u);
+        EXPECT_EQ(choice.filters.size(), 3u);
         // The names go back into the file system as they came.
         if (!choice.fileName.empty()) {
             EXPECT_TRUE(

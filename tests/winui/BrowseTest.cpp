@@ -116,8 +116,9 @@ TEST(BrowseTest, OpensWhereThePathLeadsAndReplacesItOnlyWhenConfirmed) {
             test::Click(Item(window, IDC_BROWSE)); // returns once the chooser has closed
         }
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].filters,
-                  (std::vector<std::string>{"S19 Firmware Files (*.S19)", "All files (*)"}));
+        EXPECT_EQ(seen[0].filters, (std::vector<std::string>{"S19 Firmware Files (*.S19)",
+                                                             "Firmware files (*.S19 *.hex *.elf)",
+                                                             "All files (*)"}));
         EXPECT_EQ(seen[0].filter, "S19 Firmware Files (*.S19)");
         EXPECT_EQ(seen[0].folder, c.expectedFolder);
         EXPECT_EQ(seen[0].fileName, c.expectedName);
