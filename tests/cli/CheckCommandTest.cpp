@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -125,6 +127,11 @@ TEST(CliCheckTest, UsageErrorsExitWithTwo) {
         {"check", "--bogus", "app.S19"},
         {"check", "a.S19", "b.S19"},
         {"flash", "app.S19"},
+        {"check", "--base", "0x100000000", "app.bin"},
+        {"check", "--base", "12ab", "app.bin"},
+        {"check", "--entry", "0x100", "app.bin"}, // --entry goes with --base
+        {"convert", "app.hex"},                   // no output named
+        {"upload", "--com", "1", "--base", "-1", "app.bin"},
     };
     for (const auto& args : cases) {
         const ProcessResult result = Cli(args);
@@ -145,6 +152,131 @@ TEST(CliCheckTest, HelpAndVersion) {
     const ProcessResult version = Cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "quelvar-cli " QUELVAR_PROJECT_VERSION "\n");
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An Intel HEX file of two runs with a start address: 20 bytes at 0x08000000 (lines 2 and
+// 3, the second line after an extended linear address record) and 2 at 0x08001000.
+const std::string kHexText = ":020000040800F2\r\n"
+                             ":1000000000112233445566778899AABBCCDDEEFFF8\r\n"
+                             ":0400100001020304E2\r\n"
+                             ":02100000CAFE26\r\n"
+                             ":0400000508000101ED\r\n"
+                             ":00000001FF\r\n";
+
+TEST(CliCheckTest, AConvertedFileGivesItsMemoryMap) {
+    test::TempDir dir;
+    const std::string hex = dir.WriteFile("app.hex", kHexText);
+    const std::string bin = dir.WriteFile("app.bin", std::string("\x01\x00\x02", 3));
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"check", hex},
+         hex + ": valid firmware file (Intel HEX, converted to S-records)\n"
+               "  memory map:\n"
+               "    0x08000000-0x08000013         20 bytes  from lines 2-3\n"
+               "    0x08001000-0x08001001          2 bytes  from line 4\n"
+               "  data bytes:          22\n"
+               "  entry address:       0x08000101\n"
+               "  records to send:     5 (1 header, 2 data, 1 count, 1 end)\n"},
+        {{"check", "--base", "0x20000000", bin},
+         bin + ": valid firmware file (raw binary, converted to S-records)\n"
+               "  memory map:\n"
+               "    0x20000000-0x20000002          3 bytes  from bytes 0-2 of the file\n"
+               "  data bytes:          3\n"
+               "  entry address:       0x20000000\n"
+               "  records to send:     4 (1 header, 1 data, 1 count, 1 end)\n"},
+        {{"check", "--base", "4096", "--entry", "0x1001", bin},
+         bin + ": valid firmware file (raw binary, converted to S-records)\n"
+               "  memory map:\n"
+               "    0x00001000-0x00001002          3 bytes  from bytes 0-2 of the file\n"
+               "  data bytes:          3\n"
+               "  entry address:       0x00001001\n"
+               "  records to send:     4 (1 header, 1 data, 1 count, 1 end)\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Cli(c.args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(CliCheckTest, AConvertedFileThatIsRefusedNamesThePlaceAsTheCheckOfAnS19FileNamesTheLine) {
+    test::TempDir dir;
+    std::string badSum = kHexText;
+    badSum.replace(badSum.find("E2"), 2, "E3");
+    const std::string hex = dir.WriteFile("sum.hex", badSum);
+    const std::string bin = dir.WriteFile("app.bin", std::string("\x01\x00\x02", 3));
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {hex, "line 3: the checksum is E3, but the record's bytes need E2"},
+        {bin, "raw binary file: the file is not text but a raw binary image"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Cli({"check", c.path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(
+            result.err.starts_with("Record #0 has bad format. The file \"" + c.path +
+                                   "\" is not a valid S19 Firmware File\nquelvar-cli: " + c.why))
+            << result.err;
+    }
+}
+
+TEST(CliConvertTest, WritesTheRecordsTheUploadSendsAsAnS19File) {
+    test::TempDir dir;
+    const std::string hex = dir.WriteFile("app.hex", kHexText);
+    const std::string out = (dir.Path() / "app.S19").string();
+    const ProcessResult result = Cli({"convert", hex, "-o", out});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, out + ": 5 records from the Intel HEX file " + hex + "\n");
+    const ProcessResult listed = Cli({"check", "--list", hex});
+    EXPECT_EQ(ReadAll(out), listed.out) << "the records, one a line, as check lists them";
+    // The header names the file; the data records hold the runs; the end record names the
+    // start address.
+    EXPECT_EQ(listed.out, "S00A00006170702E68657841\n"
+                          "S3190800000000112233445566778899AABBCCDDEEFF01020304DC\n"
+                          "S30708001000CAFE18\n"
+                          "S5030002FA\n"
+                          "S70508000101F0\n");
+
+    // The S-record file written is read as such, and again to the same records.
+    const ProcessResult again = Cli({"check", "--list", out});
+    EXPECT_EQ(again.out, listed.out);
+
+    // To the standard output.
+    const ProcessResult piped = Cli({"convert", hex, "-o", "-"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, listed.out);
+}
+
+TEST(CliConvertTest, AFileThatCannotBeWrittenLeavesWhatWasThere) {
+    test::TempDir dir;
+    const std::string hex = dir.WriteFile("app.hex", kHexText);
+    const std::string kept = dir.WriteFile("kept.S19", "old contents");
+    std::string refused = kHexText;
+    refused.replace(refused.find(":00000001FF"), 11, ":00000001FE");
+
+    // A refused file writes nothing: the file of the same name is left as it was.
+    const ProcessResult bad = Cli({"convert", dir.WriteFile("bad.hex", refused), "-o", kept});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(ReadAll(kept), "old contents");
+
+    // A folder that does not exist: the system's reason.
+    const std::string nowhere = (dir.Path() / "missing" / "app.S19").string();
+    const ProcessResult failed = Cli({"convert", hex, "-o", nowhere});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err,
+              "quelvar-cli: cannot write " + nowhere + ": " + std::strerror(ENOENT) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
 }
 
 } // namespace

@@ -787,5 +787,139 @@ TEST(CliUploadTerminalTest, AProgressBarOnATerminalAndNothingOfItInTheOutput) {
     EXPECT_EQ(bar.find('\n'), std::string::npos) << "the bar stays on one line";
 }
 
+// Files of other formats, made by the binutils from the same random bytes, and what objcopy
+// reads in each: the module's image must equal it.
+enum class SourceFormat { IntelHex, Elf, Binary };
+
+struct ConvertedCase {
+    SourceFormat format;
+    Link link;
+};
+
+std::string Run(const std::string& command) {
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return command;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string RandomImage(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = seed;
+    for (char& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+// Writes the firmware of `format` into `dir`: two runs of data for Intel HEX (at 0x08000000
+// and 0x08010000, the second one not on a record's boundary), one for ELF (at 0x08000000,
+// entry 0x08000101) and a raw binary image. Returns its path and, in `srecText`, the
+// S-records objcopy writes of it.
+std::string MakeSource(const test::TempDir& dir, SourceFormat format, std::string& srecText) {
+    const std::string dirPath = dir.Path().string();
+    const std::string bin = dir.WriteFile("image.bin", RandomImage(5000, 7));
+    const std::string srec = dirPath + "/expected.S19";
+    std::string source;
+    switch (format) {
+    case SourceFormat::IntelHex: {
+        const std::string second = dir.WriteFile("second.bin", RandomImage(777, 8));
+        Run("objcopy -I binary -O ihex --change-addresses 0x08000000 '" + bin + "' '" + dirPath +
+            "/first.hex'");
+        Run("objcopy -I binary -O ihex --change-addresses 0x08010003 --set-start 0x00000101 '" +
+            second + "' '" + dirPath + "/second.hex'");
+        // One file of both: the first one without its start address and end-of-file
+        // records, which end objcopy's files.
+        std::string first = ReadAll(dir.Path() / "first.hex");
+        first.erase(first.find(":04000005"));
+        source = dir.WriteFile("app.hex", first + ReadAll(dir.Path() / "second.hex"));
+        Run("objcopy -I ihex -O srec --srec-forceS3 '" + source + "' '" + srec + "'");
+        break;
+    }
+    case SourceFormat::Elf:
+        dir.WriteFile("link.ld", "SECTIONS { . = 0x08000000; .data : { *(.data) } }\n");
+        source = dirPath + "/app.elf";
+        Run("cd '" + dirPath +
+            "' && ld -m elf_i386 --oformat elf32-i386 -T link.ld -e 0x08000101 -b binary "
+            "image.bin -o app.elf");
+        Run("objcopy -O srec --srec-forceS3 '" + source + "' '" + srec + "'");
+        break;
+    case SourceFormat::Binary:
+        source = bin;
+        Run("objcopy -I binary -O srec --srec-forceS3 --change-addresses 0x08000000 '" + bin +
+            "' '" + srec + "'");
+        break;
+    }
+    srecText = ReadAll(srec);
+    return source;
+}
+
+class CliConvertedUploadTest : public testing::TestWithParam<ConvertedCase> {};
+
+TEST_P(CliConvertedUploadTest, LoadsTheImageObjcopyReadsAndSaysWhatWasConverted) {
+    const ConvertedCase& c = GetParam();
+    Bench bench(c.link);
+    std::string srecText;
+    bench.path = MakeSource(bench.Dir(), c.format, srecText);
+    std::vector<std::string> args = bench.LinkArgs();
+    if (c.format == SourceFormat::Binary)
+        args = With(args, {"--base", "0x08000000"});
+    const ProcessResult result = bench.Upload(With(args, {"--json"}));
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(srecText));
+
+    // The records: the header, the data records of up to 32 bytes, a count record, the end.
+    const std::size_t dataRecords =
+        c.format == SourceFormat::IntelHex ? (5000 + 31) / 32 + (777 + 31) / 32 : (5000 + 31) / 32;
+    const char* name = c.format == SourceFormat::IntelHex ? "Intel HEX"
+                       : c.format == SourceFormat::Elf    ? "ELF"
+                                                          : "raw binary";
+    const char* key = c.format == SourceFormat::IntelHex ? "ihex"
+                      : c.format == SourceFormat::Elf    ? "elf"
+                                                         : "binary";
+    const std::vector<std::string> events = JsonEvents(result.out);
+    const std::string converted = "log Local firmware check -> converted from " +
+                                  std::string(name) + ": " + std::to_string(dataRecords + 3) +
+                                  " records";
+    const auto at = std::find(events.begin(), events.end(), converted);
+    ASSERT_NE(at, events.end()) << result.out;
+    EXPECT_EQ(
+        std::vector<std::string>(std::next(at), std::next(at, 3)),
+        (std::vector<std::string>{"step Local check done", "log Local firmware check -> OK"}));
+    EXPECT_EQ(events.back(), "result 0, format " + std::string(key));
+    EXPECT_EQ(bench.RequestCount(), dataRecords + 3 + (c.link == Link::Network ? 1 : 0))
+        << "the link test, then every record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliConvertedUploadTest,
+                         testing::Values(ConvertedCase{SourceFormat::IntelHex, Link::Network},
+                                         ConvertedCase{SourceFormat::IntelHex, Link::Serial},
+                                         ConvertedCase{SourceFormat::Elf, Link::Network},
+                                         ConvertedCase{SourceFormat::Elf, Link::Serial},
+                                         ConvertedCase{SourceFormat::Binary, Link::Network},
+                                         ConvertedCase{SourceFormat::Binary, Link::Serial}),
+                         [](const testing::TestParamInfo<ConvertedCase>& info) {
+                             const char* format =
+                                 info.param.format == SourceFormat::IntelHex ? "IntelHex"
+                                 : info.param.format == SourceFormat::Elf    ? "Elf"
+                                                                             : "Binary";
+                             return std::string(format) +
+                                    (info.param.link == Link::Network ? "Network" : "Serial");
+                         });
+
+TEST(CliConvertedUploadTest, ABinaryImageWithoutItsBaseTouchesNoModule) {
+    Bench bench(Link::Network);
+    bench.path = bench.Dir().WriteFile("app.bin", RandomImage(300, 9));
+    const ProcessResult result = bench.Upload();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("quelvar-cli: raw binary file: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--base ADDR"), std::string::npos) << result.err;
+    EXPECT_EQ(bench.RequestCount(), 1u) << "the link test only";
+}
+
 } // namespace
 } // namespace quelvar
