@@ -12,13 +12,27 @@ std::uint64_t FirmwareImage::DataBytes() const {
 }
 
 std::size_t FirmwareImage::PlaceOf(const ImageRun& run, std::uint32_t address) const {
-    if (placeStarts.empty())
-        return run.firstPlace;
     const std::size_t offset = run.offset + (address - run.address);
-    const auto after =
-        std::upper_bound(placeStarts.begin(), placeStarts.end(), offset,
-                         [](std::size_t value, const auto& start) { return value < start.first; });
-    return after == placeStarts.begin() ? run.firstPlace : std::prev(after)->second;
+    const auto after = std::upper_bound(
+        placeStretches.begin(), placeStretches.end(), offset,
+        [](std::size_t value, const PlaceStretch& stretch) { return value < stretch.offset; });
+    if (after == placeStretches.begin())
+        return run.firstPlace;
+    const PlaceStretch& stretch = *std::prev(after);
+    return stretch.first + std::min((offset - stretch.offset) / stretch.size, stretch.count - 1);
+}
+
+void FirmwareImage::NotePlace(std::size_t offset, std::size_t place, std::size_t size) {
+    if (!placeStretches.empty()) {
+        PlaceStretch& last = placeStretches.back();
+        if (last.open && size <= last.size && offset == last.offset + last.count * last.size &&
+            place == last.first + last.count) {
+            ++last.count;
+            last.open = size == last.size;
+            return;
+        }
+    }
+    placeStretches.push_back({offset, place, size, 1, true});
 }
 
 std::optional<RunOverlap> SortRuns(FirmwareImage& image) {

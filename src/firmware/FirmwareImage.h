@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quelvar {
@@ -41,10 +40,18 @@ struct FirmwareImage {
     // Whether the file (or the user) named the entry; without it the end record names 0.
     bool entryGiven = false;
 
-    // Where the places that wrote a run start, when a run can hold several: each entry the
-    // offset in `bytes` of a place's first byte and the place. In offset order; empty when
-    // each run is one place.
-    std::vector<std::pair<std::size_t, std::size_t>> placeStarts;
+    // Which places wrote which bytes, when a run can hold several (the lines of an Intel HEX
+    // file): in offset order, each stretch `count` places numbered on from `first`, each
+    // writing `size` bytes from `offset` on (the last one maybe fewer). Empty when each run
+    // is one place. A file's lines come in long regular stretches, so this stays short.
+    struct PlaceStretch {
+        std::size_t offset = 0;
+        std::size_t first = 0;
+        std::size_t size = 0;
+        std::size_t count = 0;
+        bool open = true; // all its places so far wrote `size` bytes
+    };
+    std::vector<PlaceStretch> placeStretches;
 
     std::string_view RunBytes(const ImageRun& run) const {
         return std::string_view(bytes).substr(run.offset, run.size);
@@ -52,6 +59,9 @@ struct FirmwareImage {
     std::uint64_t DataBytes() const;
     // The place that wrote `address`, which `run` holds.
     std::size_t PlaceOf(const ImageRun& run, std::uint32_t address) const;
+    // Notes that `place` wrote `size` bytes from `offset` of `bytes` on, after every place
+    // noted so far.
+    void NotePlace(std::size_t offset, std::size_t place, std::size_t size);
 };
 
 // Why a file could not be converted: the place ("line 12", "segment 2", "ELF header") and

@@ -32,6 +32,32 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// The byte value of every pair of characters, or kNotPair when either is not a hexadecimal
+// digit: one look-up a byte, as reading a large file needs.
+constexpr std::uint16_t kNotPair = 0x100;
+const std::array<std::uint16_t, 65536> kPairValue = [] {
+    std::array<std::uint16_t, 65536> table{};
+    for (std::size_t pair = 0; pair < table.size(); ++pair) {
+        const unsigned high = HexDigitValue(static_cast<char>(pair >> 8));
+        const unsigned low = HexDigitValue(static_cast<char>(pair & 0xFF));
+        table[pair] =
+            (high | low) & kNotHexDigit ? kNotPair : static_cast<std::uint16_t>(high * 16 + low);
+    }
+    return table;
+}();
+
+// Decodes `count` digit pairs into `bytes`; false when a character is not a digit.
+bool DecodePairs(const char* digits, std::size_t count, std::uint8_t* bytes) {
+    unsigned faults = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned value = kPairValue[static_cast<unsigned char>(digits[2 * i]) << 8 |
+                                          static_cast<unsigned char>(digits[2 * i + 1])];
+        faults |= value;
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+    return (faults & kNotPair) == 0;
+}
+
 const char* TypeName(unsigned type) {
     switch (type) {
     case kEndOfFile:
@@ -158,31 +184,28 @@ std::size_t IntelHexReader::ReadRecords(std::string_view text, bool textEnds) {
             HexDigitValue(rest[2]) != kNotHexDigit)
             length = kRecordFrame + 2 * std::size_t{HexToInt(rest.substr(1, 2))};
         const bool whole = rest.size() > length || (textEnds && rest.size() == length);
-        const std::string shape = DescribeShape(rest, length, textEnds);
-        if (!shape.empty()) {
-            Refuse(shape);
-            return pos;
+        RecordBytes bytes;
+        const std::size_t count = (length - 1) / 2;
+        if (!whole || (rest.size() > length && !IsLineEnd(rest[length])) ||
+            !DecodePairs(rest.data() + 1, count, bytes.data())) {
+            // Told only now, so that reading a good record pays for no description.
+            const std::string shape = DescribeShape(rest, length, textEnds);
+            if (!shape.empty())
+                Refuse(shape);
+            return pos; // refused, or the next piece goes on with it
         }
-        if (!whole)
-            return pos; // the next piece goes on with it
         m_lastRecordLine = m_line;
-        if (!ReadRecord(rest.substr(0, length)))
+        if (!ReadRecord(bytes, count))
             return pos;
         pos += length;
     }
     return pos;
 }
 
-bool IntelHexReader::ReadRecord(std::string_view record) {
-    // Byte count, address (two bytes), type, data, checksum.
-    std::array<std::uint8_t, 4 + 0xFF + 1> bytes{};
-    const std::size_t count = (record.size() - 1) / 2;
+bool IntelHexReader::ReadRecord(const RecordBytes& bytes, std::size_t count) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(HexDigitValue(record[1 + 2 * i]) * 16 +
-                                             HexDigitValue(record[2 + 2 * i]));
+    for (std::size_t i = 0; i < count; ++i)
         sum += bytes[i];
-    }
     if ((sum & 0xFF) != 0) {
         const unsigned found = bytes[count - 1];
         return Refuse("the checksum is " + TwoHexDigits(found) + ", but the record's bytes need " +
@@ -241,7 +264,7 @@ bool IntelHexReader::AddData(std::uint32_t offset, const std::uint8_t* data, std
     }
     runs.back().size += size;
     runs.back().lastPlace = m_line;
-    m_image.placeStarts.emplace_back(m_image.bytes.size(), m_line);
+    m_image.NotePlace(m_image.bytes.size(), m_line, size);
     m_image.bytes.append(reinterpret_cast<const char*>(data), size);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareImage.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +30,10 @@ public:
 private:
     // Reads the records that `text` holds whole; returns how much of it was read.
     std::size_t ReadRecords(std::string_view text, bool textEnds);
-    // Reads the record at the start of `text`, which is whole; false when it is refused.
-    bool ReadRecord(std::string_view record);
+    // A record's bytes: byte count, address (two bytes), type, data, checksum.
+    using RecordBytes = std::array<std::uint8_t, 4 + 0xFF + 1>;
+    // Reads the record of `count` bytes; false when it is refused.
+    bool ReadRecord(const RecordBytes& bytes, std::size_t count);
     bool AddData(std::uint32_t offset, const std::uint8_t* data, std::size_t size);
     bool Refuse(std::string what);
 

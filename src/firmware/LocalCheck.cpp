@@ -105,9 +105,9 @@ Reading ReadImage(FirmwareFileReader& file, FirmwareFormat format, std::string f
 
 // Reads the file at `path`: an S-record file into `text` and `records`, a file of another
 // format into `image`. `format` receives the format once the file's start has been read.
-Reading ReadContent(const std::string& path, const FirmwareReadOptions& options,
-                    std::string& text, UploadRecords& records, FirmwareImage& image,
-                    FirmwareFormat& format, bool describe) {
+Reading ReadContent(const std::string& path, const FirmwareReadOptions& options, std::string& text,
+                    UploadRecords& records, FirmwareImage& image, FirmwareFormat& format,
+                    bool describe) {
     int error = 0;
     FirmwareFileReader file;
     if (!file.Open(path, error))
@@ -155,7 +155,7 @@ LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, Uplo
         BuildImageRecordList(image, FirmwareFileName(path), text, records);
         if (source != nullptr) {
             image.bytes = {};
-            image.placeStarts = {};
+            image.placeStretches = {};
             source->map = std::move(image);
         }
     }
