@@ -346,6 +346,7 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
     const std::string missing = (m_dir.Path() / "ttyGONE").string();
     const std::string app = m_dir.WriteFile("app.S19", kFileText);
     const std::string gone = (m_dir.Path() / "gone.S19").string();
+    const std::string binary = m_dir.WriteFile("app.bin", std::string("\x00\x20\x00\x20", 4));
     const struct {
         const char* name;
         NetworkSettings network;
@@ -362,6 +363,11 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
          "COM1 (" + missing + ") cannot be opened: No such file or directory"},
         {"file not there", reachable, "127.0.0.1", gone,
          "The file \"" + gone + "\" can not be open", "No such file or directory"},
+        // The window has no field for a raw binary image's address: the console has.
+        {"raw binary image", reachable, "127.0.0.1", binary,
+         "Record #0 has bad format. The file \"" + binary + "\" is not a valid S19 Firmware File",
+         "raw binary file: the file is not text but a raw binary image, which does not say "
+         "where it loads: give its load address with quelvar-cli's --base ADDR"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -389,6 +395,30 @@ TEST_F(WindowRunTest, AFailureWithACauseIsExplainedInTheLogAfterTheRunsOwnLines)
         EXPECT_TRUE(lines.last().startsWith(QString::fromStdString(row.hint)))
             << lines.last().toStdString();
     }
+}
+
+TEST_F(WindowRunTest, ADroppedIntelHexFileIsLoadedAsTheRecordsMadeOfIt) {
+    StartUdpModule();
+    const std::string srec = m_dir.WriteFile("app.S19", kFileText);
+    const std::string hex = (m_dir.Path() / "app.hex").string();
+    ASSERT_EQ(std::system(("objcopy -I srec -O ihex '" + srec + "' '" + hex + "'").c_str()), 0);
+    CQuelvarDlg window(test::FastNetworkSettings(m_udp->GetPort(), 2000));
+    test::ShowAndActivate(window);
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(hex))});
+    ASSERT_EQ(window.FilePathField()->text().toStdString(), hex);
+    window.IpAddressField()->SetAddress("127.0.0.1");
+    MessageBoxAnswerer answerer;
+
+    ASSERT_TRUE(test::RunUploadToTheEnd(window));
+
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].text, "Firmware loading succeed");
+    // The header, the file's 48 bytes in two made records of up to 32 bytes, the count
+    // record and the end record.
+    QStringList log = kNetworkSuccessLog;
+    log.insert(2, "Local firmware check -> converted from Intel HEX: 5 records");
+    EXPECT_EQ(test::LogLinesWithoutStamps(window), log);
+    EXPECT_EQ(m_udp->GetFlashedImage(), test::ObjcopyImage(kFileText));
 }
 
 TEST_F(WindowRunTest, EnterInThePathFieldStartsARun) {
