@@ -65,12 +65,9 @@ public:
             return Refuse("ELF file", "no loadable segment has contents in the file: there is "
                                       "nothing to load");
         if (const std::optional<RunOverlap> overlap = SortRuns(m_image)) {
-            std::string addresses = HexAddress(overlap->first);
-            if (overlap->last != overlap->first)
-                addresses += "-" + HexAddress(overlap->last);
             return Refuse("segment " + std::to_string(overlap->laterPlace),
-                          "its contents at " + addresses + " overlap those of segment " +
-                              std::to_string(overlap->earlierPlace));
+                          "its contents at " + HexAddressRange(overlap->first, overlap->last) +
+                              " overlap those of segment " + std::to_string(overlap->earlierPlace));
         }
         return true;
     }

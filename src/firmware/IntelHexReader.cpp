@@ -287,11 +287,8 @@ bool IntelHexReader::Finish(FirmwareImage& image, ConversionFault& fault) {
     if (!m_refused) {
         if (const std::optional<RunOverlap> overlap = SortRuns(m_image)) {
             m_line = overlap->laterPlace;
-            std::string addresses = HexAddress(overlap->first);
-            if (overlap->last != overlap->first)
-                addresses += "-" + HexAddress(overlap->last);
-            Refuse("its data at " + addresses + " were already written by line " +
-                   std::to_string(overlap->earlierPlace));
+            Refuse("its data at " + HexAddressRange(overlap->first, overlap->last) +
+                   " were already written by line " + std::to_string(overlap->earlierPlace));
         }
     }
     if (m_refused) {

@@ -27,4 +27,13 @@ std::string HexAddress(std::uint64_t value) {
     return text;
 }
 
+std::string HexAddressRange(std::uint64_t first, std::uint64_t last) {
+    std::string text = HexAddress(first);
+    if (last != first) {
+        text += '-';
+        text += HexAddress(last);
+    }
+    return text;
+}
+
 } // namespace quelvar

@@ -15,4 +15,7 @@ std::string TwoHexDigits(unsigned value);
 // "0x08000000": eight upper-case hexadecimal digits, or more for a value past 32 bits.
 std::string HexAddress(std::uint64_t value);
 
+// "0x08000000-0x0800001F", or one address when `last` is `first`.
+std::string HexAddressRange(std::uint64_t first, std::uint64_t last);
+
 } // namespace quelvar

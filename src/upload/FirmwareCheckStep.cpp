@@ -9,10 +9,14 @@ namespace {
 
 // "1,204": the thousands set apart, as the log shows counts.
 std::string GroupedCount(std::size_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::size_t at = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    std::string grouped = digits.substr(0, at);
+    for (; at < digits.size(); at += 3) {
+        grouped += ',';
+        grouped.append(digits, at, 3);
+    }
+    return grouped;
 }
 
 } // namespace

@@ -822,7 +822,7 @@ std::string RandomImage(std::size_t size, unsigned seed) {
 // S-records objcopy writes of it.
 std::string MakeSource(const test::TempDir& dir, SourceFormat format, std::string& srecText) {
     const std::string dirPath = dir.Path().string();
-    const std::string bin = dir.WriteFile("image.bin", RandomImage(5000, 7));
+    const std::string bin = dir.WriteFile("image.bin", RandomImage(40000, 7));
     const std::string srec = dirPath + "/expected.S19";
     std::string source;
     switch (format) {
@@ -874,7 +874,7 @@ TEST_P(CliConvertedUploadTest, LoadsTheImageObjcopyReadsAndSaysWhatWasConverted)
 
     // The records: the header, the data records of up to 32 bytes, a count record, the end.
     const std::size_t dataRecords =
-        c.format == SourceFormat::IntelHex ? (5000 + 31) / 32 + (777 + 31) / 32 : (5000 + 31) / 32;
+        c.format == SourceFormat::IntelHex ? 40000 / 32 + (777 + 31) / 32 : 40000 / 32;
     const char* name = c.format == SourceFormat::IntelHex ? "Intel HEX"
                        : c.format == SourceFormat::Elf    ? "ELF"
                                                           : "raw binary";
@@ -882,9 +882,11 @@ TEST_P(CliConvertedUploadTest, LoadsTheImageObjcopyReadsAndSaysWhatWasConverted)
                       : c.format == SourceFormat::Elf    ? "elf"
                                                          : "binary";
     const std::vector<std::string> events = JsonEvents(result.out);
+    // More than a thousand records: the count's thousands are set apart.
+    const std::string count = std::to_string(dataRecords + 3);
     const std::string converted = "log Local firmware check -> converted from " +
-                                  std::string(name) + ": " + std::to_string(dataRecords + 3) +
-                                  " records";
+                                  std::string(name) + ": " + count.substr(0, 1) + "," +
+                                  count.substr(1) + " records";
     const auto at = std::find(events.begin(), events.end(), converted);
     ASSERT_NE(at, events.end()) << result.out;
     EXPECT_EQ(
