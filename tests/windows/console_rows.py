@@ -74,6 +74,24 @@ class ConsoleUnderWineTest(unittest.TestCase):
         self.assertNotEqual(code, 0)
         self.assertIn("nothing é.S19", out + err)
 
+    def test_convert_replaces_a_file_whose_name_no_code_page_spells(self):
+        # Intel HEX: four bytes at 0x08000000, one at 0x08000004, the start address.
+        hex_text = (":020000040800F2\r\n:0400000001020304F2\r\n:0100040005F6\r\n"
+                    ":0400000508000000EF\r\n:00000001FF\r\n")
+        (self.dir / "固件 é.hex").write_text(hex_text, newline="")
+        (self.dir / "прошивка.S19").write_text("old contents")
+        code, out, err = self.run_cli("convert", "固件 é.hex", "-o", "прошивка.S19")
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("from the Intel HEX file", out)
+        code, listed, err = self.run_cli("check", "--list", "固件 é.hex")
+        self.assertEqual(code, 0, listed + err)
+        written = (self.dir / "прошивка.S19").read_bytes().decode("utf-8")
+        self.assertEqual(written, listed.replace("\r\n", "\n"))
+        self.assertTrue(written.startswith("S0"), written)
+        self.assertTrue(written.endswith("S70508000000F2\n"), written)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()),
+                         sorted(["err.txt", "out.txt", "固件 é.hex", "прошивка.S19"]))
+
     def interrupted_upload(self, module_faults, signal_when):
         """Starts an upload to the Linux module, sends SIGINT once `signal_when(module line)`
         holds, and returns (exit code, stderr, the JSON events)."""
