@@ -15,7 +15,7 @@ namespace {
 // ":", byte count, address, type, checksum: a record without data.
 constexpr std::size_t kRecordFrame = 11;
 // The longest record, with 255 data bytes.
-constexpr std::size_t kLongestRecord = kRecordFrame + 2 * 0xFF;
+constexpr std::size_t kLongestRecord = kRecordFrame + std::size_t{2} * 0xFF;
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
@@ -37,10 +37,10 @@ bool IsLineEnd(char c) {
 constexpr std::uint16_t kNotPair = 0x100;
 const std::array<std::uint16_t, 65536> kPairValue = [] {
     std::array<std::uint16_t, 65536> table{};
-    for (std::size_t pair = 0; pair < table.size(); ++pair) {
-        const unsigned high = HexDigitValue(static_cast<char>(pair >> 8));
-        const unsigned low = HexDigitValue(static_cast<char>(pair & 0xFF));
-        table[pair] =
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        const unsigned high = HexDigitValue(static_cast<char>(index >> 8));
+        const unsigned low = HexDigitValue(static_cast<char>(index & 0xFF));
+        table[index] =
             (high | low) & kNotHexDigit ? kNotPair : static_cast<std::uint16_t>(high * 16 + low);
     }
     return table;

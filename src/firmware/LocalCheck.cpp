@@ -96,10 +96,11 @@ Reading ReadImage(FirmwareFileReader& file, FirmwareFormat format, std::string f
     std::string whole;
     if (!ReadWholeFile(file, std::move(first), more, whole, error))
         return CannotOpen(error);
-    const bool read =
-        format == FirmwareFormat::Elf
-            ? ReadElfImage(std::move(whole), image, fault)
-            : MakeBinaryImage(std::move(whole), *options.base, options.entry, image, fault);
+    bool read = false;
+    if (format == FirmwareFormat::Elf)
+        read = ReadElfImage(std::move(whole), image, fault);
+    else
+        read = MakeBinaryImage(std::move(whole), *options.base, options.entry, image, fault);
     return read ? Reading{} : NotConverted(std::move(fault));
 }
 
