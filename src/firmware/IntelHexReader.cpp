@@ -35,16 +35,23 @@ bool IsLineEnd(char c) {
 // The byte value of every pair of characters, or kNotPair when either is not a hexadecimal
 // digit: one look-up a byte, as reading a large file needs.
 constexpr std::uint16_t kNotPair = 0x100;
-const std::array<std::uint16_t, 65536> kPairValue = [] {
-    std::array<std::uint16_t, 65536> table{};
-    for (std::size_t index = 0; index < table.size(); ++index) {
-        const unsigned high = HexDigitValue(static_cast<char>(index >> 8));
-        const unsigned low = HexDigitValue(static_cast<char>(index & 0xFF));
-        table[index] =
-            (high | low) & kNotHexDigit ? kNotPair : static_cast<std::uint16_t>(high * 16 + low);
+using PairValues = std::array<std::uint16_t, 256 * 256>;
+
+PairValues MakePairValues() {
+    PairValues table{};
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const unsigned high = HexDigitValue(static_cast<char>(first));
+            const unsigned low = HexDigitValue(static_cast<char>(second));
+            const bool digits = ((high | low) & kNotHexDigit) == 0;
+            table[first * 256 + second] =
+                digits ? static_cast<std::uint16_t>(high * 16 + low) : kNotPair;
+        }
     }
     return table;
-}();
+}
+
+const PairValues kPairValue = MakePairValues();
 
 // Decodes `count` digit pairs into `bytes`; false when a character is not a digit.
 bool DecodePairs(const char* digits, std::size_t count, std::uint8_t* bytes) {
