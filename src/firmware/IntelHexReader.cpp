@@ -35,7 +35,7 @@ bool IsLineEnd(char c) {
 // The byte value of every pair of characters, or kNotPair when either is not a hexadecimal
 // digit: one look-up a byte, as reading a large file needs.
 constexpr std::uint16_t kNotPair = 0x100;
-using PairValues = std::array<std::uint16_t, 256 * 256>;
+using PairValues = std::array<std::uint16_t, std::size_t{256} * 256>;
 
 PairValues MakePairValues() {
     PairValues table{};
