@@ -156,7 +156,8 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckOptions& check) {
         ->add_option("FILE", check.path,
                      "The firmware file: S-record, Intel HEX, ELF, or a raw binary image with "
                      "--base")
-        ->required();
+        ->required()
+        ->type_name("");
     AddReadingOptions(command, check.reading);
     return command;
 }
@@ -169,7 +170,8 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertOptions& convert) {
         ->add_option("FILE", convert.path,
                      "The firmware file: S-record, Intel HEX, ELF, or a raw binary image "
                      "with --base")
-        ->required();
+        ->required()
+        ->type_name("");
     command
         ->add_option("-o,--output", convert.output,
                      "The S-record file to write (replaced when it exists); - for the "

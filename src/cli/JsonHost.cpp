@@ -33,11 +33,6 @@ std::string ProgressValueObject(const char* op, std::size_t value) {
 void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
     std::string object = R"({"event":"result","code":)";
     object += std::to_string(UploadExitCode(outcome));
-    if (outcome && outcome->format) {
-        object += R"(,"format":")";
-        object += FirmwareFormatKey(*outcome->format);
-        object += '"';
-    }
     if (outcome && outcome->cancelledStep) {
         object += R"(,"step":)";
         AppendJsonString(object, StepLabel(*outcome->cancelledStep));
@@ -57,6 +52,12 @@ void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
         }
         if (outcome->cause.error != 0)
             object += R"(,"errno":)" + std::to_string(outcome->cause.error);
+    }
+    // Last, so that the members scripts matched before it came stay where they were.
+    if (outcome && outcome->format) {
+        object += R"(,"format":")";
+        object += FirmwareFormatKey(*outcome->format);
+        object += '"';
     }
     Emit(object + "}");
 }

@@ -31,7 +31,8 @@ bool MakeBinaryImage(std::string file, std::uint32_t base, std::optional<std::ui
 ConversionFault BinaryWithoutBase() {
     return {"raw binary file",
             "the file is not text but a raw binary image, which does not say where it "
-            "loads: give its load address with quelvar-cli's --base ADDR (upload or convert), "
+            "loads: give its load address with quelvar-cli's --base ADDR (check, upload or "
+            "convert), "
             "or convert it to an S-record, Intel HEX or ELF file"};
 }
 

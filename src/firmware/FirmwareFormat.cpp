@@ -7,10 +7,34 @@ namespace quelvar {
 namespace {
 
 // Bytes that text files do not hold: control characters other than tab, line ends and form
-// feed (UTF-8 and other 8-bit text stays text).
-bool IsBinaryByte(char c) {
+// feed.
+bool IsControlByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
+}
+
+// Whether `text` is UTF-8, but for a character that the end of `text` cuts short. Erased
+// flash (0xFF) and most other binary data are not.
+bool IsUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        else if (lead >= 0x80)
+            return false;
+        for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+                return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,7 +76,7 @@ FirmwareFormat DetectFirmwareFormat(std::string_view start) {
     if (start.starts_with("\x7F"
                           "ELF"))
         return FirmwareFormat::Elf;
-    if (std::any_of(start.begin(), start.end(), IsBinaryByte))
+    if (std::any_of(start.begin(), start.end(), IsControlByte) || !IsUtf8(start))
         return FirmwareFormat::Binary;
     return FirmwareFormat::SRecord;
 }
