@@ -21,6 +21,24 @@ std::size_t FirmwareImage::PlaceOf(const ImageRun& run, std::uint32_t address) c
     return after == placeStarts.begin() ? run.firstPlace : std::prev(after)->second;
 }
 
+namespace {
+
+// The address after the last byte that the place which wrote `address` wrote in `run`.
+std::uint64_t PlaceEnd(const FirmwareImage& image, const ImageRun& run, std::uint32_t address) {
+    if (image.placeStarts.empty())
+        return run.End();
+    const std::size_t offset = run.offset + (address - run.address);
+    const auto after =
+        std::upper_bound(image.placeStarts.begin(), image.placeStarts.end(), offset,
+                         [](std::size_t value, const auto& start) { return value < start.first; });
+    const std::size_t runEnd = run.offset + run.size;
+    const std::size_t end =
+        after == image.placeStarts.end() ? runEnd : std::min(after->first, runEnd);
+    return run.address + std::uint64_t{end - run.offset};
+}
+
+} // namespace
+
 std::optional<RunOverlap> SortRuns(FirmwareImage& image) {
     std::vector<ImageRun>& runs = image.runs;
     std::stable_sort(runs.begin(), runs.end(),
@@ -32,7 +50,9 @@ std::optional<RunOverlap> SortRuns(FirmwareImage& image) {
             const ImageRun& a = runs[furthest];
             const ImageRun& b = runs[i];
             const std::uint32_t first = b.address;
-            const auto last = static_cast<std::uint32_t>(std::min(a.End(), b.End()) - 1);
+            // Up to where the first of the two places that write `first` ends.
+            const auto last = static_cast<std::uint32_t>(
+                std::min(PlaceEnd(image, a, first), PlaceEnd(image, b, first)) - 1);
             const std::size_t placeA = image.PlaceOf(a, first);
             const std::size_t placeB = image.PlaceOf(b, first);
             return RunOverlap{std::max(placeA, placeB), std::min(placeA, placeB), first, last};
