@@ -71,7 +71,7 @@ public:
         if (const std::optional<RunOverlap> overlap = SortRuns(m_image)) {
             std::string addresses = HexAddress(overlap->first);
             if (overlap->last != overlap->first)
-                addresses += "-" + HexAddress(overlap->last);
+                addresses.append("-").append(HexAddress(overlap->last));
             return Refuse("segment " + std::to_string(overlap->laterPlace),
                           "its contents at " + addresses + " overlap those of segment " +
                               std::to_string(overlap->earlierPlace));

@@ -266,7 +266,7 @@ bool IntelHexReader::Finish(FirmwareImage& image, ConversionFault& fault) {
             m_line = overlap->laterPlace;
             std::string addresses = HexAddress(overlap->first);
             if (overlap->last != overlap->first)
-                addresses += "-" + HexAddress(overlap->last);
+                addresses.append("-").append(HexAddress(overlap->last));
             Refuse("its data at " + addresses + " were already written by line " +
                    std::to_string(overlap->earlierPlace));
         }
