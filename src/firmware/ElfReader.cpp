@@ -42,7 +42,11 @@ private:
     bool m_bigEndian;
 };
 
+// `size` (at least 1) bytes of the file from `first`; by their start and size when the
+// last of them would lie past the largest 64-bit offset.
 std::string Bytes(std::uint64_t first, std::uint64_t size) {
+    if (size - 1 > ~std::uint64_t{0} - first)
+        return HexAddress(size) + " bytes from " + HexAddress(first);
     return "bytes " + HexAddress(first) + "-" + HexAddress(first + size - 1);
 }
 

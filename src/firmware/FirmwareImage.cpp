@@ -35,6 +35,31 @@ void FirmwareImage::NotePlace(std::size_t offset, std::size_t place, std::size_t
     placeStretches.push_back({offset, place, size, 1, true});
 }
 
+namespace {
+
+// The address after the last byte that the place which wrote `address` wrote in `run`.
+std::uint64_t PlaceEnd(const FirmwareImage& image, const ImageRun& run, std::uint32_t address) {
+    const std::size_t offset = run.offset + (address - run.address);
+    const auto& stretches = image.placeStretches;
+    const auto after =
+        std::upper_bound(stretches.begin(), stretches.end(), offset,
+                         [](std::size_t value, const FirmwareImage::PlaceStretch& stretch) {
+                             return value < stretch.offset;
+                         });
+    const std::size_t runEnd = run.offset + run.size;
+    if (after == stretches.begin())
+        return run.End();
+    // Places follow one another in `bytes`: a place ends where the next one starts.
+    const FirmwareImage::PlaceStretch& stretch = *std::prev(after);
+    const std::size_t place = std::min((offset - stretch.offset) / stretch.size, stretch.count - 1);
+    std::size_t end = std::min(stretch.offset + (place + 1) * stretch.size, runEnd);
+    if (after != stretches.end())
+        end = std::min(end, after->offset);
+    return run.address + std::uint64_t{end - run.offset};
+}
+
+} // namespace
+
 std::optional<RunOverlap> SortRuns(FirmwareImage& image) {
     std::vector<ImageRun>& runs = image.runs;
     std::stable_sort(runs.begin(), runs.end(),
@@ -46,7 +71,9 @@ std::optional<RunOverlap> SortRuns(FirmwareImage& image) {
             const ImageRun& a = runs[furthest];
             const ImageRun& b = runs[i];
             const std::uint32_t first = b.address;
-            const auto last = static_cast<std::uint32_t>(std::min(a.End(), b.End()) - 1);
+            // Up to where the first of the two places that write `first` ends.
+            const auto last = static_cast<std::uint32_t>(
+                std::min(PlaceEnd(image, a, first), PlaceEnd(image, b, first)) - 1);
             const std::size_t placeA = image.PlaceOf(a, first);
             const std::size_t placeB = image.PlaceOf(b, first);
             return RunOverlap{std::max(placeA, placeB), std::min(placeA, placeB), first, last};
