@@ -9,6 +9,7 @@
 
 #include "ImageChecks.h"
 #include "ImageText.h"
+#include "ReferenceHex.h"
 #include "firmware/IntelHexReader.h"
 
 #include <algorithm>
@@ -30,16 +31,6 @@ struct Reading {
     std::optional<std::uint32_t> entry;
     std::size_t lines = 1;
 };
-
-int Digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -63,11 +54,10 @@ bool ReadLine(std::string_view line, Reading& reading, std::uint64_t& base, bool
     std::vector<unsigned> bytes;
     unsigned sum = 0;
     for (std::size_t pos = 1; pos < line.size(); pos += 2) {
-        const int high = Digit(line[pos]);
-        const int low = Digit(line[pos + 1]);
-        if (high < 0 || low < 0)
+        const int byte = fuzzcheck::ReferencePair(line, pos);
+        if (byte < 0)
             return false;
-        bytes.push_back(static_cast<unsigned>(high * 16 + low));
+        bytes.push_back(static_cast<unsigned>(byte));
         sum += bytes.back();
     }
     const unsigned count = bytes[0];

@@ -19,6 +19,7 @@
 //
 // A violated rule aborts with a message; libFuzzer keeps the input as a reproducer.
 
+#include "ReferenceHex.h"
 #include "firmware/RecordList.h"
 #include "firmware/RecordTextFault.h"
 #include "firmware/SRecordCheck.h"
@@ -48,20 +49,8 @@ constexpr std::size_t kLargestRepeatedText = 8u << 20; // bounds the time of one
 
 #define REQUIRE(condition) ((condition) ? void() : Fail(#condition, __LINE__))
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int ByteAt(std::string_view text, std::size_t pos) {
-    const int high = DigitValue(text[pos]);
-    const int low = DigitValue(text[pos + 1]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
+    return fuzzcheck::ReferencePair(text, pos);
 }
 
 // The exact record at the start of `cut` (an "S" up to the next "S"), or an empty view when

@@ -154,11 +154,6 @@ TEST(CliCheckTest, HelpAndVersion) {
     EXPECT_EQ(version.out, "quelvar-cli " QUELVAR_PROJECT_VERSION "\n");
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // An Intel HEX file of two runs with a start address: 20 bytes at 0x08000000 (lines 2 and
 // 3, the second line after an extended linear address record) and 2 at 0x08001000.
 const std::string kHexText = ":020000040800F2\r\n"
@@ -239,7 +234,8 @@ TEST(CliConvertTest, WritesTheRecordsTheUploadSendsAsAnS19File) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, out + ": 5 records from the Intel HEX file " + hex + "\n");
     const ProcessResult listed = Cli({"check", "--list", hex});
-    EXPECT_EQ(ReadAll(out), listed.out) << "the records, one a line, as check lists them";
+    EXPECT_EQ(test::ReadWholeFile(out), listed.out)
+        << "the records, one a line, as check lists them";
     // The header names the file; the data records hold the runs; the end record names the
     // start address.
     EXPECT_EQ(listed.out, "S00A00006170702E68657841\n"
@@ -268,7 +264,7 @@ TEST(CliConvertTest, AFileThatCannotBeWrittenLeavesWhatWasThere) {
     // A refused file writes nothing: the file of the same name is left as it was.
     const ProcessResult bad = Cli({"convert", dir.WriteFile("bad.hex", refused), "-o", kept});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(ReadAll(kept), "old contents");
+    EXPECT_EQ(test::ReadWholeFile(kept), "old contents");
 
     // A folder that does not exist: the system's reason.
     const std::string nowhere = (dir.Path() / "missing" / "app.S19").string();

@@ -9,6 +9,7 @@
 #include "FaultList.h"
 #include "JsonLine.h"
 #include "ObjcopyImage.h"
+#include "RandomBytes.h"
 #include "SRecordText.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -801,42 +802,27 @@ std::string Run(const std::string& command) {
     return command;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string RandomImage(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<char>(state >> 16);
-    }
-    return bytes;
-}
-
 // Writes the firmware of `format` into `dir`: two runs of data for Intel HEX (at 0x08000000
 // and 0x08010000, the second one not on a record's boundary), one for ELF (at 0x08000000,
 // entry 0x08000101) and a raw binary image. Returns its path and, in `srecText`, the
 // S-records objcopy writes of it.
 std::string MakeSource(const test::TempDir& dir, SourceFormat format, std::string& srecText) {
     const std::string dirPath = dir.Path().string();
-    const std::string bin = dir.WriteFile("image.bin", RandomImage(40000, 7));
+    const std::string bin = dir.WriteFile("image.bin", test::RandomBytes(40000, 7));
     const std::string srec = dirPath + "/expected.S19";
     std::string source;
     switch (format) {
     case SourceFormat::IntelHex: {
-        const std::string second = dir.WriteFile("second.bin", RandomImage(777, 8));
+        const std::string second = dir.WriteFile("second.bin", test::RandomBytes(777, 8));
         Run("objcopy -I binary -O ihex --change-addresses 0x08000000 '" + bin + "' '" + dirPath +
             "/first.hex'");
         Run("objcopy -I binary -O ihex --change-addresses 0x08010003 --set-start 0x00000101 '" +
             second + "' '" + dirPath + "/second.hex'");
         // One file of both: the first one without its start address and end-of-file
         // records, which end objcopy's files.
-        std::string first = ReadAll(dir.Path() / "first.hex");
+        std::string first = test::ReadWholeFile(dir.Path() / "first.hex");
         first.erase(first.find(":04000005"));
-        source = dir.WriteFile("app.hex", first + ReadAll(dir.Path() / "second.hex"));
+        source = dir.WriteFile("app.hex", first + test::ReadWholeFile(dir.Path() / "second.hex"));
         Run("objcopy -I ihex -O srec --srec-forceS3 '" + source + "' '" + srec + "'");
         break;
     }
@@ -854,7 +840,7 @@ std::string MakeSource(const test::TempDir& dir, SourceFormat format, std::strin
             "' '" + srec + "'");
         break;
     }
-    srecText = ReadAll(srec);
+    srecText = test::ReadWholeFile(srec);
     return source;
 }
 
@@ -915,7 +901,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliConvertedUploadTest,
 
 TEST(CliConvertedUploadTest, ABinaryImageWithoutItsBaseTouchesNoModule) {
     Bench bench(Link::Network);
-    bench.path = bench.Dir().WriteFile("app.bin", RandomImage(300, 9));
+    bench.path = bench.Dir().WriteFile("app.bin", test::RandomBytes(300, 9));
     const ProcessResult result = bench.Upload();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("quelvar-cli: raw binary file: "), std::string::npos) << result.err;

@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "ObjcopyImage.h"
+#include "RandomBytes.h"
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
 
@@ -21,13 +22,7 @@ namespace {
 
 using modulesim::ModuleImage;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
+using test::RandomBytes;
 
 std::string Hex(std::uint64_t value) {
     char text[24];

@@ -1,5 +1,6 @@
 // Firmware files as users make them: GNU objcopy turning a binary image into S-records.
 
+#include "RandomBytes.h"
 #include "TempDir.h"
 #include "firmware/FirmwareFile.h"
 #include "firmware/HexText.h"
@@ -14,13 +15,7 @@
 namespace quelvar {
 namespace {
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
+using test::RandomBytes;
 
 // Makes `name`.S19 from `image` with objcopy; returns its path.
 std::string Objcopy(const test::TempDir& dir, const std::string& name, const std::string& image,
