@@ -71,7 +71,9 @@ FirmwareFormat DetectFirmwareFormat(std::string_view start) {
     start = start.substr(0, kFormatSniffLength);
     if (start.starts_with('S'))
         return FirmwareFormat::SRecord;
-    if (start.starts_with(':'))
+    // Blank lines before the first record are passed over by the Intel HEX reader too.
+    const std::size_t firstText = start.find_first_not_of("\r\n");
+    if (firstText != std::string_view::npos && start[firstText] == ':')
         return FirmwareFormat::IntelHex;
     if (start.starts_with("\x7F"
                           "ELF"))

@@ -16,7 +16,7 @@ const char* FirmwareFormatKey(FirmwareFormat format);
 
 // Tells a file's format by its first bytes (`start`: as many of them as the file has, up to
 // kFormatSniffLength), not by its name. A file that begins with "S" is an S-record file, one
-// that begins with ":" Intel HEX, one with the ELF magic ELF; one whose first bytes are not
+// that begins with ":" (after blank lines, if any) Intel HEX, one with the ELF magic ELF; one whose first bytes are not
 // text (a control character, or bytes that are not UTF-8) is a raw binary image. Anything else (an empty file, text of another kind) takes the
 // S-record file's path, whose check says what is wrong with it.
 FirmwareFormat DetectFirmwareFormat(std::string_view start);
