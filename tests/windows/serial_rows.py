@@ -162,7 +162,7 @@ class SerialRows(unittest.TestCase):
             run = self.upload()
             log = module.text()
         self.assertEqual(run.code, 0, run.out + run.err + log)
-        self.assertEqual(run.result(), {"event": "result", "code": 0})
+        self.assertEqual(run.result(), {"event": "result", "code": 0, "format": "srec"})
         self.assertEqual(run.err, "")
         with open(image) as file:
             self.assertEqual(file.read().strip(), self.image, "every byte reached the module")
