@@ -45,6 +45,17 @@ void AddReadingOptions(CLI::App* command, FirmwareReadOptions& reading) {
         ->needs(base);
 }
 
+// The firmware file a command reads, and how it reads a raw binary image.
+void AddFirmwareFile(CLI::App* command, std::string& path, FirmwareReadOptions& reading) {
+    command
+        ->add_option("FILE", path,
+                     "The firmware file: S-record, Intel HEX, ELF, or a raw binary image with "
+                     "--base")
+        ->required()
+        ->type_name("");
+    AddReadingOptions(command, reading);
+}
+
 // Adds "upload" to the command line, its options going to `options`.
 CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     CLI::App* upload = app.add_subcommand(
@@ -98,13 +109,7 @@ CLI::App* AddUploadCommand(CLI::App& app, UploadOptions& options) {
     upload->add_flag("--json", options.json,
                      "Print every step of the run as one JSON object a line instead (schema in "
                      "quelvar-cli(1) and the user guide)");
-    upload
-        ->add_option("FILE", options.path,
-                     "The firmware file: S-record, Intel HEX, ELF, or a raw binary image with "
-                     "--base")
-        ->required()
-        ->type_name("");
-    AddReadingOptions(upload, options.reading);
+    AddFirmwareFile(upload, options.path, options.reading);
 
     // For tests: other ports and shorter time-outs, to run against a substitute module.
     const std::string hidden;
@@ -152,13 +157,7 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckOptions& check) {
     command->add_flag("--list", check.list,
                       "Print every entry of the record list, one a line, instead of the "
                       "summary");
-    command
-        ->add_option("FILE", check.path,
-                     "The firmware file: S-record, Intel HEX, ELF, or a raw binary image with "
-                     "--base")
-        ->required()
-        ->type_name("");
-    AddReadingOptions(command, check.reading);
+    AddFirmwareFile(command, check.path, check.reading);
     return command;
 }
 
@@ -166,19 +165,13 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertOptions& convert) {
     CLI::App* command = app.add_subcommand(
         "convert", "Write the S-records an upload of a firmware file would send, as an "
                    "S-record file");
-    command
-        ->add_option("FILE", convert.path,
-                     "The firmware file: S-record, Intel HEX, ELF, or a raw binary image "
-                     "with --base")
-        ->required()
-        ->type_name("");
+    AddFirmwareFile(command, convert.path, convert.reading);
     command
         ->add_option("-o,--output", convert.output,
                      "The S-record file to write (replaced when it exists); - for the "
                      "standard output")
         ->required()
         ->type_name("OUT");
-    AddReadingOptions(command, convert.reading);
     return command;
 }
 
