@@ -2,6 +2,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/ConvertCommand.h"
+#include "cli/StationBatch.h"
 #include "cli/UploadCommand.h"
 
 #include <optional>
@@ -10,13 +11,15 @@
 
 namespace quelvar::cli {
 
-enum class CliCommand { Check, Ports, Upload, Convert };
+// Upload: one module. Station: several, or one with --log or --repeat.
+enum class CliCommand { Check, Ports, Upload, Station, Convert };
 
 // What the command line asks for: the command and its options.
 struct CommandLine {
     CliCommand command = CliCommand::Check;
     CheckOptions check;
-    UploadOptions upload;
+    UploadOptions upload;   // Upload: the run; Station: the first module's run
+    StationOptions station; // Station: every module, and the station's own options
     ConvertOptions convert;
 };
 

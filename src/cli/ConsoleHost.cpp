@@ -80,6 +80,10 @@ void ConsoleHost::PrintMessage(const std::string& text, const std::string& capti
 }
 
 void ConsoleHost::Print(const std::string& lines) {
+    if (m_shared != nullptr) {
+        m_shared->WriteLines(m_prefix, lines);
+        return;
+    }
     const auto write = [&] {
         std::fwrite(lines.data(), 1, lines.size(), m_out);
         std::fflush(m_out);

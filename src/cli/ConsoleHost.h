@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ConsoleHostBase.h"
+#include "cli/SharedOutput.h"
 #include "cli/TerminalProgress.h"
 
 #include <cstdio>
@@ -18,6 +19,11 @@ class ConsoleHost final : public ConsoleHostBase {
 public:
     ConsoleHost(UploadTarget target, std::FILE* out, TerminalProgress* progress)
         : ConsoleHostBase(std::move(target)), m_out(out), m_progress(progress) {}
+    // The run of one module beside others: its lines go to `out` marked with `targetName`,
+    // and there is no progress bar.
+    ConsoleHost(UploadTarget target, SharedOutput& out, const std::string& targetName)
+        : ConsoleHostBase(std::move(target)), m_out(out.File()), m_progress(nullptr),
+          m_shared(&out), m_prefix(LinePrefix(targetName)) {}
 
     void LockWindow() override;
     void UnlockWindow() override;
@@ -38,6 +44,8 @@ private:
 
     std::FILE* m_out;
     TerminalProgress* m_progress;
+    SharedOutput* m_shared = nullptr;
+    std::string m_prefix;
 };
 
 } // namespace quelvar::cli

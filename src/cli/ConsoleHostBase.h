@@ -11,10 +11,17 @@ namespace quelvar::cli {
 
 // What the command line asked the upload to reach.
 struct UploadTarget {
-    std::string path;            // the firmware file, as given
-    std::string address;         // dotted "%d.%d.%d.%d"; empty for a serial upload
-    int comPortIndex = 0;        // 0 for COM1
+    std::string path;              // the firmware file, as given
+    std::string address;           // dotted "%d.%d.%d.%d"; empty for a serial upload
+    int comPortIndex = 0;          // 0 for COM1
     FirmwareReadOptions reading{}; // --base and --entry
+};
+
+// A message the run showed: what a window's message box would say.
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    MessageKind kind = MessageKind::Error;
 };
 
 // What the console's upload hosts share: the target the run reads, the run's log, and the
@@ -28,6 +35,8 @@ public:
     CLogger& Logger() { return m_log.Logger(); }
     // The outcome the run reported; none before its end.
     const std::optional<UploadOutcome>& Outcome() const { return m_outcome; }
+    // The run's last message; none before it showed one.
+    const std::optional<ShownMessage>& LastMessage() const { return m_message; }
 
     std::string GetFirmwarePath() final { return m_target.path; }
     std::string GetModuleAddress() final { return m_target.address; }
@@ -35,6 +44,7 @@ public:
     FirmwareReadOptions GetFirmwareReadOptions() final { return m_target.reading; }
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageKind kind) final {
+        m_message = ShownMessage{text, caption, kind};
         PrintMessage(text, caption, kind);
     }
 
@@ -50,6 +60,7 @@ protected:
 private:
     UploadTarget m_target;
     std::optional<UploadOutcome> m_outcome;
+    std::optional<ShownMessage> m_message;
     ConsoleLog m_log; // last: it calls back into this host
 };
 

@@ -30,6 +30,12 @@ std::string ProgressValueObject(const char* op, std::size_t value) {
 
 } // namespace
 
+JsonHost::JsonHost(UploadTarget target, SharedOutput& out, const std::string& targetName)
+    : ConsoleHostBase(std::move(target)), m_out(out.File()), m_shared(&out),
+      m_targetMember(R"(,"target":)") {
+    AppendJsonString(m_targetMember, targetName);
+}
+
 void JsonHost::Result(const std::optional<UploadOutcome>& outcome) {
     std::string object = R"({"event":"result","code":)";
     object += std::to_string(UploadExitCode(outcome));
@@ -106,13 +112,26 @@ void JsonHost::PrintMessage(const std::string& text, const std::string& caption,
 }
 
 void JsonHost::Emit(const std::string& object, bool deferrable) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool flush = !deferrable || now - m_lastFlush >= kPositionFlushInterval;
+    if (flush)
+        m_lastFlush = now;
+    if (m_shared != nullptr) {
+        // Every object starts with its "event" member: the target follows it.
+        const std::size_t eventEnd = object.find('"', object.find(':') + 2) + 1;
+        std::string line;
+        line.reserve(object.size() + m_targetMember.size() + 1);
+        line.append(object, 0, eventEnd);
+        line += m_targetMember;
+        line.append(object, eventEnd);
+        line += '\n';
+        m_shared->Write(line, flush);
+        return;
+    }
     std::fwrite(object.data(), 1, object.size(), m_out);
     std::fputc('\n', m_out);
-    const auto now = std::chrono::steady_clock::now();
-    if (!deferrable || now - m_lastFlush >= kPositionFlushInterval) {
+    if (flush)
         std::fflush(m_out);
-        m_lastFlush = now;
-    }
 }
 
 } // namespace quelvar::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ConsoleHostBase.h"
+#include "cli/SharedOutput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,9 @@ class JsonHost final : public ConsoleHostBase {
 public:
     JsonHost(UploadTarget target, std::FILE* out)
         : ConsoleHostBase(std::move(target)), m_out(out) {}
+    // The run of one module beside others: every object also names the module, as
+    // "target":NAME after its "event" member, and whole lines go to `out` under its lock.
+    JsonHost(UploadTarget target, SharedOutput& out, const std::string& targetName);
 
     // The run's result, the last line: its code (the exit code), after a failure what failed
     // and why, and after a cancellation the step it stopped at and what that left the module
@@ -42,6 +46,8 @@ private:
     void Emit(const std::string& object, bool deferrable = false);
 
     std::FILE* m_out;
+    SharedOutput* m_shared = nullptr;
+    std::string m_targetMember; // ,"target":NAME
     std::chrono::steady_clock::time_point m_lastFlush{};
 };
 

@@ -1,10 +1,6 @@
 #include "cli/TerminalProgress.h"
 
 #include "cli/Console.h"
-#include "upload/ProgressEstimate.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace quelvar::cli {
 
@@ -13,9 +9,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRedrawInterval = 100ms;
-constexpr std::size_t kBarWidth = 24;
-constexpr std::size_t kLabelWidth = 32;
-constexpr std::size_t kBusyMarkWidth = 3; // "<=>"
 
 } // namespace
 
@@ -32,14 +25,13 @@ TerminalProgress::~TerminalProgress() {
 void TerminalProgress::SetLabel(const std::string& text) {
     const std::lock_guard lock(m_mutex);
     m_label = text;
-    if (m_mode != Mode::Hidden)
+    if (m_bar.mode != BarState::Mode::Hidden)
         DrawLocked();
 }
 
 void TerminalProgress::StartBusy() {
     const std::lock_guard lock(m_mutex);
-    m_mode = Mode::Busy;
-    m_frame = 0;
+    m_bar.StartBusy();
     DrawLocked();
 }
 
@@ -49,21 +41,18 @@ void TerminalProgress::StopBusy() {
 
 void TerminalProgress::SetRange(std::size_t maximum) {
     const std::lock_guard lock(m_mutex);
-    m_mode = Mode::Counted;
-    m_range = maximum;
-    m_pos = 0;
-    m_countStart = Clock::now();
+    m_bar.StartCounting(maximum, BarState::Clock::now());
     DrawLocked();
 }
 
 void TerminalProgress::SetPos(std::size_t position) {
     const std::lock_guard lock(m_mutex);
-    m_pos = position;
+    m_bar.pos = position;
 }
 
 void TerminalProgress::Hide() {
     const std::lock_guard lock(m_mutex);
-    m_mode = Mode::Hidden;
+    m_bar.mode = BarState::Mode::Hidden;
     ClearLocked();
 }
 
@@ -71,7 +60,7 @@ void TerminalProgress::PrintAround(const std::function<void()>& print) {
     const std::lock_guard lock(m_mutex);
     ClearLocked();
     print();
-    if (m_mode != Mode::Hidden)
+    if (m_bar.mode != BarState::Mode::Hidden)
         DrawLocked();
 }
 
@@ -81,45 +70,16 @@ void TerminalProgress::Run(const std::stop_token& stop) {
         m_wake.wait_for(lock, stop, kRedrawInterval, [] { return false; });
         if (stop.stop_requested())
             break;
-        if (m_mode != Mode::Hidden) {
-            ++m_frame;
+        if (m_bar.mode != BarState::Mode::Hidden) {
+            ++m_bar.frame;
             DrawLocked();
         }
     }
 }
 
-std::string TerminalProgress::BarLineLocked(Clock::time_point now) const {
-    std::string line = m_label.substr(0, kLabelWidth);
-    line += line.empty() ? "[" : " [";
-    if (m_mode == Mode::Busy) {
-        // The mark runs to the right end and back.
-        const std::size_t travel = kBarWidth - kBusyMarkWidth;
-        const std::size_t step = m_frame % (2 * travel);
-        const std::size_t at = step <= travel ? step : 2 * travel - step;
-        line += std::string(at, ' ') + "<=>" + std::string(travel - at, ' ') + "]";
-        return line;
-    }
-    const std::size_t pos = std::min(m_pos, m_range);
-    const std::size_t filled = m_range == 0 ? 0 : pos * kBarWidth / m_range;
-    line += std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
-    line += std::to_string(pos) + "/" + std::to_string(m_range) + " records";
-    const ProgressEstimate estimate = EstimateProgress(pos, m_range, now - m_countStart);
-    if (!estimate.known) {
-        line += "  -- rec/s  ETA --:--";
-        return line;
-    }
-    line += "  " + std::to_string(std::lround(estimate.recordsPerSecond)) + " rec/s  ETA " +
-            MinutesSeconds(estimate.secondsLeft);
-    return line;
-}
-
 void TerminalProgress::DrawLocked() {
-    std::string line = BarLineLocked(Clock::now());
-    // A line longer than the terminal would wrap, and the carriage return would no longer
-    // bring the cursor back to its start.
-    const int columns = ConsoleColumns(m_terminal);
-    if (columns > 1)
-        line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(columns) - 1));
+    std::string line = BarText(m_label, m_bar, BarState::Clock::now());
+    FitToTerminal(line, ConsoleColumns(m_terminal));
     std::fputs(("\r" + line + "\033[K").c_str(), m_terminal);
     std::fflush(m_terminal);
     m_drawn = true;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include "cli/ProgressBarText.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -36,23 +37,15 @@ public:
     void PrintAround(const std::function<void()>& print);
 
 private:
-    using Clock = std::chrono::steady_clock;
-    enum class Mode { Hidden, Busy, Counted };
-
     void Run(const std::stop_token& stop);
     void DrawLocked();
     void ClearLocked();
-    std::string BarLineLocked(Clock::time_point now) const;
 
     std::FILE* m_terminal;
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    Mode m_mode = Mode::Hidden;
+    BarState m_bar;
     std::string m_label;
-    std::size_t m_range = 0;
-    std::size_t m_pos = 0;
-    Clock::time_point m_countStart{};
-    unsigned m_frame = 0;
     bool m_drawn = false;
     std::jthread m_thread; // last: started once everything above is ready
 };

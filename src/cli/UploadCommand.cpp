@@ -18,18 +18,44 @@ namespace quelvar::cli {
 namespace {
 
 // The run's outcome, as it reported it to `host`. Ctrl-C during the run cancels it.
-std::optional<UploadOutcome> RunUpload(ConsoleHostBase& host, const UploadOptions& options,
-                                       const SerialSettings& serial) {
+std::optional<UploadOutcome> RunUpload(ConsoleHostBase& host, const UploadOptions& options) {
     CancelRequest cancel;
     const InterruptHandler interrupts(cancel);
     const std::unique_ptr<ModuleLink> link =
-        MakeModuleLink(options.link, options.network, serial, &cancel);
+        MakeModuleLink(options.link, options.network, SerialSettingsOf(options), &cancel);
     UploadProc(host, host.Logger(), *link, &cancel);
     return host.Outcome();
 }
 
-// The line after the run's own texts: what lies behind a failure, or what a cancellation
-// left the module doing.
+} // namespace
+
+UploadTarget RunTargetOf(const UploadOptions& options) {
+    UploadTarget target{options.path, options.address, 0, options.reading};
+    if (options.link == UploadLink::Serial)
+        target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
+    return target;
+}
+
+SerialSettings SerialSettingsOf(const UploadOptions& options) {
+    SerialSettings settings = options.serial;
+    if (options.link == UploadLink::Serial && !options.device.empty()) {
+        settings.resolveComPort = [device = options.device,
+                                   number = RunTargetOf(options).comPortIndex + 1](int asked) {
+            return asked == number ? device : ResolveComPort(asked);
+        };
+    }
+    return settings;
+}
+
+bool CheckSocketLayer(std::FILE* err, const std::function<bool()>& socketLayerUsable) {
+    if (socketLayerUsable())
+        return true;
+    std::fputs("quelvar-cli: the socket layer cannot be used (no network socket can be made): "
+               "no upload over the network is possible\n",
+               err);
+    return false;
+}
+
 std::string HintFor(const std::optional<UploadOutcome>& outcome) {
     static const HintAdvice advice{"see quelvar-cli ports, or give the device with --device"};
     if (!outcome)
@@ -39,46 +65,26 @@ std::string HintFor(const std::optional<UploadOutcome>& outcome) {
     return FailureHint(*outcome, advice);
 }
 
-} // namespace
-
 int RunUploadCommand(const UploadOptions& options, std::FILE* out, std::FILE* err,
                      const std::function<bool()>& socketLayerUsable) {
     OutliveClosedReaders();
-    if (options.link == UploadLink::Network && !socketLayerUsable()) {
-        std::fputs("quelvar-cli: the socket layer cannot be used (no network socket can be made): "
-                   "no upload over the network is possible\n",
-                   err);
+    if (options.link == UploadLink::Network && !CheckSocketLayer(err, socketLayerUsable))
         return kExitFailure;
-    }
-
-    UploadTarget target{options.path, options.address, 0, options.reading};
-    if (options.link == UploadLink::Serial)
-        target.comPortIndex = (options.comNumber > 0 ? options.comNumber : 1) - 1;
-    SerialSettings serialSettings = options.serial;
-    if (!options.device.empty()) {
-        // The device stands in for the COM port, as a pinned port does.
-        serialSettings.resolveComPort = [device = options.device,
-                                         number = target.comPortIndex + 1](int asked) {
-            return asked == number ? device : ResolveComPort(asked);
-        };
-    }
 
     std::optional<UploadOutcome> outcome;
-    std::string hint;
     if (options.json) {
-        JsonHost host(target, out);
-        outcome = RunUpload(host, options, serialSettings);
-        hint = HintFor(outcome);
+        JsonHost host(RunTargetOf(options), out);
+        outcome = RunUpload(host, options);
         host.Result(outcome);
     } else {
         std::unique_ptr<TerminalProgress> progress;
         if (IsConsole(err))
             progress = std::make_unique<TerminalProgress>(err);
-        ConsoleHost host(target, out, progress.get());
-        outcome = RunUpload(host, options, serialSettings);
-        hint = HintFor(outcome);
+        ConsoleHost host(RunTargetOf(options), out, progress.get());
+        outcome = RunUpload(host, options);
     }
 
+    const std::string hint = HintFor(outcome);
     if (!hint.empty())
         std::fprintf(err, "quelvar-cli: %s\n", hint.c_str());
     return UploadExitCode(outcome);

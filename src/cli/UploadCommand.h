@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ConsoleHostBase.h"
 #include "cli/ModuleAddress.h"
 #include "firmware/LocalCheck.h"
 #include "netlink/NetworkSettings.h"
@@ -26,6 +27,21 @@ struct UploadOptions {
     SerialSettings serial;
     FirmwareReadOptions reading; // --base and --entry
 };
+
+// What the run of `options` reads from its host: the file, the module's address or COM port.
+UploadTarget RunTargetOf(const UploadOptions& options);
+
+// The serial settings of the run of `options`: a --device stands in for its COM port, as a
+// pinned port does.
+SerialSettings SerialSettingsOf(const UploadOptions& options);
+
+// Says on `err` that no network upload is possible, when `socketLayerUsable` finds no socket
+// layer; true when it is usable.
+bool CheckSocketLayer(std::FILE* err, const std::function<bool()>& socketLayerUsable);
+
+// The line after a run's own texts: what lies behind a failure, or what a cancellation left
+// the module doing; empty when there is nothing to add.
+std::string HintFor(const std::optional<UploadOutcome>& outcome);
 
 // Runs one upload on this thread and reports it on `out` (and the progress bar and any
 // hint on `err`). Returns the process exit code. A network upload first asks

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PortsCommand.h"
+#include "cli/StationCommand.h"
 
 #include <cstdio>
 
@@ -21,6 +22,8 @@ int Run(int argc, char** argv) {
         return RunPortsCommand(stdout);
     case CliCommand::Upload:
         return RunUploadCommand(line.upload, stdout, stderr);
+    case CliCommand::Station:
+        return RunStationCommand(line.station, stdout, stderr, stdin);
     case CliCommand::Convert:
         return RunConvertCommand(line.convert, stdout, stderr);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ public:
     std::size_t GetSize() const { return m_entries.size(); }
     std::string_view operator[](std::size_t index) const { return m_entries[index]; }
 
+    std::span<const std::string_view> Entries() const { return m_entries; }
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 

@@ -2,17 +2,17 @@
 
 namespace quelvar {
 
-SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records,
-                        const CancelRequest* cancel) {
+SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host,
+                        std::span<const std::string_view> records, const CancelRequest* cancel) {
     SendingEnd end;
     link.BeginSending(host);
-    host.SetProgressRange(records.GetSize());
-    for (std::size_t i = 0; i < records.GetSize(); ++i) {
+    host.SetProgressRange(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
         if (CancelRequested(cancel)) {
             end.cancelled = true;
             break;
         }
-        end.lastRecordSent = i + 1 == records.GetSize();
+        end.lastRecordSent = i + 1 == records.size();
         end.failed = link.SendRecord(i + 1, records[i]);
         if (end.failed)
             break;

@@ -5,6 +5,9 @@
 #include "link/LinkHost.h"
 #include "link/ModuleLink.h"
 
+#include <span>
+#include <string_view>
+
 namespace quelvar {
 
 // How the sending step ended: every record acknowledged, the first record that was not, or
@@ -21,7 +24,13 @@ struct SendingEnd {
 // each acknowledged record and is set back to 0 at the end, on success as on failure. The
 // first record that is not acknowledged ends the sending, and so does a request on `cancel`
 // found before a record. An empty list sends nothing.
-SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records,
+SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host,
+                        std::span<const std::string_view> records,
                         const CancelRequest* cancel = nullptr);
+
+inline SendingEnd SendFirmware(ModuleLink& link, ILinkHost& host, const UploadRecords& records,
+                               const CancelRequest* cancel = nullptr) {
+    return SendFirmware(link, host, records.Entries(), cancel);
+}
 
 } // namespace quelvar

@@ -19,38 +19,58 @@ std::string GroupedCount(std::size_t count) {
     return grouped;
 }
 
+// The end of a check that passed.
+void ReportCheckPassed(UploadRun& run, FirmwareFormat format, std::size_t recordCount) {
+    // A file of another format is sent as the records made of it: the log says so.
+    if (format != FirmwareFormat::SRecord)
+        run.LogLine(std::string("Local firmware check -> converted from ") +
+                    FirmwareFormatName(format) + ": " + GroupedCount(recordCount) + " records");
+    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+}
+
 } // namespace
+
+std::optional<StepFailure> CheckFirmwareFile(const std::string& path,
+                                             const FirmwareReadOptions& reading, std::string& text,
+                                             UploadRecords& records, UploadOutcome& outcome) {
+    LocalCheckFault fault;
+    FirmwareSource source;
+    const LocalCheckOutcome checked = RunLocalCheck(path, text, records, &fault, reading, &source);
+    if (checked != LocalCheckOutcome::CannotOpen)
+        outcome.format = source.format;
+    if (checked != LocalCheckOutcome::Valid) {
+        outcome.fileCheck = checked;
+        outcome.fileFault = std::move(fault);
+    }
+    switch (checked) {
+    case LocalCheckOutcome::CannotOpen:
+        return FileOpenFailure(path);
+    case LocalCheckOutcome::BadFormat:
+        return BadFileFailure(records.GetSize(), path);
+    case LocalCheckOutcome::Valid:
+        break;
+    }
+    return std::nullopt;
+}
 
 bool RunFirmwareCheckStep(UploadRun& run, std::string& text, UploadRecords& records) {
     run.Host().SetStatusText("Check firmware file...");
     const std::string path = run.Outcome().path = run.Host().GetFirmwarePath();
-    LocalCheckFault fault;
-    FirmwareSource source;
-    const LocalCheckOutcome checked =
-        RunLocalCheck(path, text, records, &fault, run.Host().GetFirmwareReadOptions(), &source);
-    if (checked != LocalCheckOutcome::CannotOpen)
-        run.Outcome().format = source.format;
-    if (checked != LocalCheckOutcome::Valid) {
-        run.Outcome().fileCheck = checked;
-        run.Outcome().fileFault = std::move(fault);
-    }
-    switch (checked) {
-    case LocalCheckOutcome::CannotOpen:
-        run.StepFailed(STEP_CHECK, FileOpenFailure(path));
+    if (const std::optional<StepFailure> failure = CheckFirmwareFile(
+            path, run.Host().GetFirmwareReadOptions(), text, records, run.Outcome())) {
+        run.StepFailed(STEP_CHECK, *failure);
         return false;
-    case LocalCheckOutcome::BadFormat:
-        run.StepFailed(STEP_CHECK, BadFileFailure(records.GetSize(), path));
-        return false;
-    case LocalCheckOutcome::Valid:
-        break;
     }
-    // A file of another format is sent as the records made of it: the log says so.
-    if (source.format != FirmwareFormat::SRecord)
-        run.LogLine(std::string("Local firmware check -> converted from ") +
-                    FirmwareFormatName(source.format) + ": " + GroupedCount(records.GetSize()) +
-                    " records");
-    run.StepDone(STEP_CHECK, "Local firmware check -> OK");
+    ReportCheckPassed(run, run.Outcome().format.value_or(FirmwareFormat::SRecord),
+                      records.GetSize());
     return true;
+}
+
+void ReportCheckedFirmware(UploadRun& run, const CheckedFirmware& firmware) {
+    run.Host().SetStatusText("Check firmware file...");
+    run.Outcome().path = run.Host().GetFirmwarePath();
+    run.Outcome().format = firmware.format;
+    ReportCheckPassed(run, firmware.format, firmware.records.GetSize());
 }
 
 } // namespace quelvar

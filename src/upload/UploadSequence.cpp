@@ -9,7 +9,8 @@
 
 namespace quelvar {
 
-void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link, const CancelRequest* cancel) {
+void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link, const CancelRequest* cancel,
+                const CheckedFirmware* checked) {
     UploadRun run(host, logger, link, cancel);
     run.Begin();
 
@@ -21,9 +22,12 @@ void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link, const Canc
     run.StepDone(STEP_LINK, link.StepTexts().findOk);
 
     std::string text;
-    UploadRecords records;
-    if (!RunFirmwareCheckStep(run, text, records))
+    UploadRecords ownRecords;
+    if (checked != nullptr)
+        ReportCheckedFirmware(run, *checked);
+    else if (!RunFirmwareCheckStep(run, text, ownRecords))
         return;
+    const UploadRecords& records = checked != nullptr ? checked->records : ownRecords;
 
     if (run.CancelledBefore(STEP_ERASE))
         return;
@@ -31,11 +35,11 @@ void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link, const Canc
     if (const LinkResult failed = link.Erase(host, records[0]))
         return run.StepFailed(STEP_ERASE, *failed);
     run.StepDone(STEP_ERASE, "Erase -> OK");
-    records.RemoveAt(0);
     host.StopBusyProgress();
 
+    // The header went with the erase: the records after it are sent.
     host.SetStatusText("Send firmware...");
-    const SendingEnd sending = SendFirmware(link, host, records, cancel);
+    const SendingEnd sending = SendFirmware(link, host, records.Entries().subspan(1), cancel);
     run.Outcome().endRecordSent = sending.lastRecordSent;
     if (sending.failed)
         return run.StepFailed(STEP_SEND, *sending.failed);

@@ -2,6 +2,7 @@
 
 #include "link/CancelRequest.h"
 #include "link/ModuleLink.h"
+#include "upload/FirmwareCheckStep.h"
 #include "upload/Logger.h"
 #include "upload/UploadHost.h"
 
@@ -12,7 +13,9 @@ namespace quelvar {
 // the first step that fails, or by a request on `cancel`, which the run looks at before
 // each exchange with the module (the link, given the same request, also while it waits).
 // The outcome goes to the host (ReportOutcome).
+// Given `checked`, the run sends that list instead of reading the host's file: its local
+// check step reports the file as checked.
 void UploadProc(IUploadHost& host, CLogger& logger, ModuleLink& link,
-                const CancelRequest* cancel = nullptr);
+                const CancelRequest* cancel = nullptr, const CheckedFirmware* checked = nullptr);
 
 } // namespace quelvar

@@ -493,8 +493,11 @@ TEST(CliUploadJsonTest, EveryLineIsValidJsonWhateverBytesThePathHolds) {
 TEST(CliUploadUsageTest, ACommandLineThatCannotStartARunExitsWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"app.S19"}, // no link
-        {"--ip", "127.0.0.1", "--com", "1", "app.S19"},
-        {"--ip", "127.0.0.1", "--device", "/dev/null", "app.S19"},
+        // A module named twice would be loaded by two runs at once.
+        {"--com", "2", "--com", "2", "app.S19"},
+        {"--ip", "10.0.0.7", "--com", "1", "--ip", "10.000.0.7", "app.S19"},
+        {"--device", "/dev/ttyUSB0", "--com", "3", "--device", "/dev/ttyUSB0", "app.S19"},
+        {"--com", "1", "2", "app.S19"}, // one value per --com
         {"--ip", "256.0.0.1", "app.S19"},
         {"--ip", "1.2.3.999", "app.S19"},
         {"--ip", "1.2.3", "app.S19"},
