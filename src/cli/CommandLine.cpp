@@ -65,7 +65,9 @@ struct TargetOptions {
 };
 
 std::string ComName(int number) {
-    return "COM" + std::to_string(number);
+    std::string name = "COM";
+    name += std::to_string(number);
+    return name;
 }
 
 // The targets of the command line, in the order it names them. One --device with at most

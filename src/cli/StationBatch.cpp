@@ -210,10 +210,12 @@ int BatchExitCode(const BatchCounts& counts) {
 // The summary of the batch: a table for a person, the counts for a script.
 void ReportBatch(int batch, const StationOptions& options, StationView view,
                  StationStreams& streams, const std::vector<TargetResult>& results, int code) {
-    if (view == StationView::Json)
+    if (view == StationView::Json) {
         streams.out.Write(BatchEvent(batch, CountBatch(results), code) + "\n");
-    else
-        streams.out.Write("\n" + SummaryTable(batch, options.targets, results));
+    } else {
+        streams.out.Write("\n");
+        streams.out.Write(SummaryTable(batch, options.targets, results));
+    }
 }
 
 // A refused file touches no module: each is logged as not started.
@@ -235,6 +237,18 @@ std::vector<TargetResult> NotStarted(const TargetResult& refusal, const StationO
     return results;
 }
 
+// "Batch 2: loading "app.S19" into 8 modules".
+std::string BatchStartLine(int batch, const StationOptions& options) {
+    std::string line = "Batch ";
+    line += std::to_string(batch);
+    line += ": loading \"";
+    line += options.run.path;
+    line += "\" into ";
+    line += std::to_string(options.targets.size());
+    line += options.targets.size() == 1 ? " module\n" : " modules\n";
+    return line;
+}
+
 } // namespace
 
 int RunStationBatch(int batch, const StationOptions& options, StationView view,
@@ -249,9 +263,7 @@ int RunStationBatch(int batch, const StationOptions& options, StationView view,
     }
 
     if (view != StationView::Json)
-        streams.out.Write("Batch " + std::to_string(batch) + ": loading \"" + options.run.path +
-                          "\" into " + std::to_string(options.targets.size()) + " module" +
-                          (options.targets.size() == 1 ? "" : "s") + "\n");
+        streams.out.Write(BatchStartLine(batch, options));
     BatchRun run(options, view, streams, firmware);
     std::vector<TargetResult> results;
     {

@@ -54,6 +54,7 @@ void StationBoard::HideBar(std::size_t row) {
 void StationBoard::SetRange(std::size_t row, std::size_t maximum) {
     const std::lock_guard lock(m_mutex);
     m_rows[row].bar.StartCounting(maximum, BarState::Clock::now());
+    DrawLocked();
 }
 
 void StationBoard::SetPos(std::size_t row, std::size_t position) {
@@ -103,8 +104,11 @@ void StationBoard::DrawLocked() {
     const int columns = ConsoleColumns(m_terminal);
     std::string screen;
     // Back to the first line, once the lines are there.
-    if (m_drawn)
-        screen += "\033[" + std::to_string(m_rows.size()) + "A";
+    if (m_drawn) {
+        screen += "\033[";
+        screen += std::to_string(m_rows.size());
+        screen += 'A';
+    }
     for (const Row& row : m_rows) {
         std::string line = LineLocked(row, now);
         FitToTerminal(line, columns);

@@ -12,9 +12,11 @@ namespace {
 // Waits for the user to ready the next batch: true once a line came, false at the end of
 // the input.
 bool NextBatchWanted(int batch, std::FILE* in, SharedOutput& err) {
-    err.Write("Batch " + std::to_string(batch) +
-              " done. Put the next modules in place and press Enter to load them (end of "
-              "input stops).\n");
+    std::string prompt = "Batch ";
+    prompt += std::to_string(batch);
+    prompt += " done. Put the next modules in place and press Enter to load them (end of input "
+              "stops).\n";
+    err.Write(prompt);
     for (;;) {
         const int c = std::fgetc(in);
         if (c == EOF)

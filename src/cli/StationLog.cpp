@@ -25,11 +25,10 @@ std::string NowStamp() {
 } // namespace
 
 std::string StationLogLine(const std::string& stamp, const StationLogEntry& entry) {
+    std::string digest = "sha256:";
+    digest += entry.sha256.empty() ? std::string("unknown") : entry.sha256;
     std::string line = stamp;
-    for (const std::string& field :
-         {entry.target, entry.file,
-          "sha256:" + (entry.sha256.empty() ? std::string("unknown") : entry.sha256),
-          entry.outcome}) {
+    for (const std::string& field : {entry.target, entry.file, digest, entry.outcome}) {
         line += '\t';
         line += OneLine(field);
     }

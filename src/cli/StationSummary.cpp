@@ -42,13 +42,21 @@ BatchCounts CountBatch(const std::vector<TargetResult>& results) {
 std::string SummaryTable(int batch, const std::vector<StationTarget>& targets,
                          const std::vector<TargetResult>& results) {
     const BatchCounts counts = CountBatch(results);
-    std::string table = "Batch " + std::to_string(batch) + ": " + std::to_string(counts.loaded) +
-                        " of " + std::to_string(counts.modules) + " module" +
-                        (counts.modules == 1 ? "" : "s") + " loaded";
-    if (counts.failed > 0)
-        table += ", " + std::to_string(counts.failed) + " failed";
-    if (counts.cancelled > 0)
-        table += ", " + std::to_string(counts.cancelled) + " cancelled";
+    std::string table = "Batch ";
+    table += std::to_string(batch);
+    table += ": ";
+    table += std::to_string(counts.loaded);
+    table += " of ";
+    table += std::to_string(counts.modules);
+    table += counts.modules == 1 ? " module loaded" : " modules loaded";
+    for (const auto& [count, what] :
+         {std::pair{counts.failed, " failed"}, std::pair{counts.cancelled, " cancelled"}}) {
+        if (count == 0)
+            continue;
+        table += ", ";
+        table += std::to_string(count);
+        table += what;
+    }
     table += "\n";
 
     std::vector<Columns> rows = {{"MODULE", "OUTCOME", "TIME", "HINT"}};
@@ -66,10 +74,21 @@ std::string SummaryTable(int batch, const std::vector<StationTarget>& targets,
 }
 
 std::string BatchEvent(int batch, const BatchCounts& counts, int code) {
-    return R"({"event":"batch","batch":)" + std::to_string(batch) + R"(,"modules":)" +
-           std::to_string(counts.modules) + R"(,"loaded":)" + std::to_string(counts.loaded) +
-           R"(,"failed":)" + std::to_string(counts.failed) + R"(,"cancelled":)" +
-           std::to_string(counts.cancelled) + R"(,"code":)" + std::to_string(code) + "}";
+    std::string object = R"({"event":"batch")";
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::size_t>{"batch", static_cast<std::size_t>(batch)},
+          {"modules", counts.modules},
+          {"loaded", counts.loaded},
+          {"failed", counts.failed},
+          {"cancelled", counts.cancelled},
+          {"code", static_cast<std::size_t>(code)}}) {
+        object += ",\"";
+        object += name;
+        object += "\":";
+        object += std::to_string(value);
+    }
+    object += '}';
+    return object;
 }
 
 } // namespace quelvar::cli

@@ -13,7 +13,11 @@
 
 namespace quelvar::test {
 
-TerminalRunResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
+namespace {
+
+// Runs `argv` with one of its streams on a raw pseudo-terminal of 50 rows and 200 columns,
+// the other on a pipe.
+TerminalRunResult RunWithTerminal(const std::vector<std::string>& argv, bool terminalIsStdout) {
     UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.IsValid() || ::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
         throw std::runtime_error("no pseudo-terminal");
@@ -29,14 +33,31 @@ TerminalRunResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
     size.ws_col = 200;
     ::ioctl(slave.Get(), TIOCSWINSZ, &size);
 
-    // Standard output goes to a pipe, standard error to the terminal's slave and is read
-    // at its master.
+    // One stream goes to a pipe, the other to the terminal's slave and is read at its
+    // master.
     ChildStreams streams;
+    if (terminalIsStdout) {
+        MakePipe(streams.errRead, streams.errWrite);
+        streams.outWrite = std::move(slave);
+        streams.outRead = std::move(master);
+        const ProcessResult run = RunCollecting(argv, std::move(streams));
+        return {run.exitCode, run.err, run.out};
+    }
     MakePipe(streams.outRead, streams.outWrite);
     streams.errWrite = std::move(slave);
     streams.errRead = std::move(master);
     const ProcessResult run = RunCollecting(argv, std::move(streams));
     return {run.exitCode, run.out, run.err};
+}
+
+} // namespace
+
+TerminalRunResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
+    return RunWithTerminal(argv, false);
+}
+
+TerminalRunResult RunWithTerminalStdout(const std::vector<std::string>& argv) {
+    return RunWithTerminal(argv, true);
 }
 
 } // namespace quelvar::test

@@ -38,6 +38,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     return RunCollecting(argv, OwnPipes());
 }
 
+ProcessResult RunProcessWithInput(const std::vector<std::string>& argv,
+                                  const std::string& inputPath) {
+    ChildStreams streams = OwnPipes();
+    streams.inputPath = inputPath;
+    return RunCollecting(argv, std::move(streams));
+}
+
 ProcessResult RunCollecting(const std::vector<std::string>& argv, ChildStreams streams) {
     return RunningProcess(argv, std::move(streams)).Finish();
 }
@@ -49,7 +56,8 @@ RunningProcess::RunningProcess(const std::vector<std::string>& argv, ChildStream
     : m_out(std::move(streams.outRead)), m_err(std::move(streams.errRead)) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string input = streams.inputPath.empty() ? "/dev/null" : streams.inputPath;
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, streams.outWrite.Get(), 1);
     posix_spawn_file_actions_adddup2(&actions, streams.errWrite.Get(), 2);
 

@@ -23,9 +23,14 @@ struct ProcessResult {
 // Runs a program to its end with empty standard input and returns what it printed.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 
+// The same with standard input read from the file at `inputPath`.
+ProcessResult RunProcessWithInput(const std::vector<std::string>& argv,
+                                  const std::string& inputPath);
+
 // The two streams of a program about to start: what it writes to (its standard output
 // and error) and where the test reads them.
 struct ChildStreams {
+    std::string inputPath; // standard input reads this file; empty: nothing (/dev/null)
     UniqueFd outWrite;
     UniqueFd errWrite;
     UniqueFd outRead;

@@ -1,8 +1,9 @@
 #include "platform/Sha256.h"
 
-#include <bcrypt.h>
 #include <limits>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <bcrypt.h>
 
 namespace quelvar {
 
@@ -55,8 +56,8 @@ bool Sha256::Add(const void* data, std::size_t size) {
 
 std::optional<Sha256::Digest> Sha256::Finish() {
     Digest digest{};
-    if (!m_state->ok ||
-        !Succeeded(::BCryptFinishHash(m_state->hash, digest.data(), digest.size(), 0)))
+    if (!m_state->ok || !Succeeded(::BCryptFinishHash(m_state->hash, digest.data(),
+                                                      static_cast<ULONG>(digest.size()), 0)))
         return std::nullopt;
     m_state->ok = false; // finished: nothing more can be added
     return digest;
