@@ -3,24 +3,21 @@
 #include "cli/OneLine.h"
 
 #include <algorithm>
-#include <array>
+#include <string_view>
 
 namespace quelvar::cli {
 
 namespace {
 
-using Columns = std::array<std::string, 4>;
-
-// The row's columns, padded to `widths` but the last, without trailing spaces.
-std::string TableRow(const Columns& columns, const std::array<std::size_t, 4>& widths) {
-    std::string row;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        row += columns[i];
-        if (i + 1 < columns.size())
-            row.append(widths[i] + 2 - columns[i].size(), ' ');
-    }
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row + "\n";
+// "COM1       0:42  OK": the name padded to `nameWidth`, the time to the width of "m:ss".
+std::string TableRow(const std::string& name, std::size_t nameWidth, const std::string& time,
+                     const std::string& outcome) {
+    std::string row = name;
+    row.append(nameWidth + 2 - name.size(), ' ');
+    row += time;
+    row.append(time.size() < 4 ? 6 - time.size() : 2, ' ');
+    row += outcome;
+    return row;
 }
 
 } // namespace
@@ -59,17 +56,22 @@ std::string SummaryTable(int batch, const std::vector<StationTarget>& targets,
     }
     table += "\n";
 
-    std::vector<Columns> rows = {{"MODULE", "OUTCOME", "TIME", "HINT"}};
-    for (std::size_t i = 0; i < targets.size() && i < results.size(); ++i)
-        rows.push_back({OneLine(targets[i].name), OutcomeText(results[i]),
-                        results[i].outcome ? RunTime(results[i]) : "-", OneLine(results[i].hint)});
-    std::array<std::size_t, 4> widths{};
-    for (const Columns& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+    std::size_t nameWidth = std::string_view("MODULE").size();
+    for (const StationTarget& target : targets)
+        nameWidth = std::max(nameWidth, OneLine(target.name).size());
+    table += TableRow("MODULE", nameWidth, "TIME", "OUTCOME") + "\n";
+    for (std::size_t i = 0; i < targets.size() && i < results.size(); ++i) {
+        const TargetResult& result = results[i];
+        table += TableRow(OneLine(targets[i].name), nameWidth,
+                          result.outcome ? RunTime(result) : "-", OutcomeText(result));
+        table += "\n";
+        // The hint under the outcome: both can be long.
+        if (!result.hint.empty()) {
+            std::string hint = "hint: ";
+            hint += OneLine(result.hint);
+            table += TableRow({}, nameWidth, {}, hint) + "\n";
+        }
     }
-    for (const Columns& row : rows)
-        table += TableRow(row, widths);
     return table;
 }
 

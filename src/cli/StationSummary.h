@@ -19,7 +19,8 @@ struct BatchCounts {
 BatchCounts CountBatch(const std::vector<TargetResult>& results);
 
 // The batch's summary for a person: a heading line ("Batch 2: 7 of 8 modules loaded, 1
-// failed"), then a table with a line per module: its name, outcome, run time and hint.
+// failed"), then a table with a line per module: its name, run time and outcome, and under
+// the outcome of a module that failed, the hint.
 std::string SummaryTable(int batch, const std::vector<StationTarget>& targets,
                          const std::vector<TargetResult>& results);
 

@@ -139,12 +139,17 @@ private:
     std::vector<std::unique_ptr<modulesim::UdpModule>> m_network;
 };
 
-// The summary table's line of module `name`.
+// The summary table's line of module `name`, with the hint's line under it when there is
+// one.
 std::string SummaryLine(const std::string& out, const std::string& name) {
     const std::vector<std::string> lines = Lines(out);
     const std::size_t table = FindLine(lines, "MODULE", "OUTCOME");
     const std::size_t at = FindLine(lines, name + " ", "", table);
-    return at < lines.size() ? lines[at] : "(no line for " + name + ")";
+    if (at >= lines.size())
+        return "(no line for " + name + ")";
+    if (at + 1 < lines.size() && lines[at + 1].find("  hint: ") != std::string::npos)
+        return lines[at] + "\n" + lines[at + 1];
+    return lines[at];
 }
 
 TEST(StationTest, EightSerialModulesLoadSideBySideAndEachHoldsTheFile) {
@@ -179,7 +184,7 @@ TEST(StationTest, EightSerialModulesLoadSideBySideAndEachHoldsTheFile) {
     EXPECT_NE(result.out.find("Batch 1: 8 of 8 modules loaded\n"), std::string::npos) << result.out;
     for (const std::string& name : names)
         EXPECT_TRUE(
-            std::regex_search(SummaryLine(result.out, name), std::regex("^\\S+ +OK +0:0\\d$")))
+            std::regex_search(SummaryLine(result.out, name), std::regex("^\\S+ +0:0\\d  OK$")))
             << SummaryLine(result.out, name);
 }
 
@@ -204,19 +209,19 @@ TEST(StationTest, ModulesThatFailAtDifferentStepsLeaveTheOthersToSucceed) {
 
     EXPECT_NE(result.out.find("Batch 1: 2 of 5 modules loaded, 3 failed\n"), std::string::npos)
         << result.out;
-    EXPECT_TRUE(std::regex_search(SummaryLine(result.out, good1), std::regex(" OK ")));
-    EXPECT_TRUE(std::regex_search(SummaryLine(result.out, good2), std::regex(" OK ")));
+    EXPECT_TRUE(std::regex_search(SummaryLine(result.out, good1), std::regex(" 0:0\\d  OK$")));
+    EXPECT_TRUE(std::regex_search(SummaryLine(result.out, good2), std::regex(" 0:0\\d  OK$")));
     EXPECT_TRUE(std::regex_search(
         SummaryLine(result.out, erase),
-        std::regex(" FAILED at Erased: Flash buffer erase error: Can not erase flash buffer ")))
+        std::regex(" FAILED at Erased: Flash buffer erase error: Can not erase flash buffer$")))
         << SummaryLine(result.out, erase);
     EXPECT_TRUE(std::regex_search(SummaryLine(result.out, record),
                                   std::regex(" FAILED at Received: .*Record #5 ")))
         << SummaryLine(result.out, record);
     // A hint where the system said what lies behind the failure.
     EXPECT_TRUE(std::regex_search(SummaryLine(result.out, missing),
-                                  std::regex(" FAILED at Link test: .* 0:0\\d +COM1 \\(" + missing +
-                                             "\\) cannot be opened: No such file")))
+                                  std::regex(" 0:0\\d  FAILED at Link test: .*\n +hint: COM1 \\(" +
+                                             missing + "\\) cannot be opened: No such file")))
         << SummaryLine(result.out, missing);
     EXPECT_NE(
         result.err.find("[" + missing + "] quelvar-cli: COM1 (" + missing + ") cannot be opened"),

@@ -104,19 +104,17 @@ TEST(StationSummaryTest, ATableOfTheModulesAfterTheBatchsCounts) {
         Ended(false, STEP_LINK, "Bootloader hook wait error", "Can not open port COM1...",
               std::chrono::seconds(0), "no device"),
         cancelled};
-    EXPECT_EQ(
-        SummaryTable(3, targets, results),
-        "Batch 3: 1 of 4 modules loaded, 2 failed, 1 cancelled\n"
-        "MODULE        OUTCOME                                                                "
-        "     TIME  HINT\n"
-        "COM1          OK                                                                     "
-        "     1:15\n"
-        "192.168.1.50  FAILED at Erased: Flash buffer erase error: Can not erase flash "
-        "buffer      0:04  reset the module\n"
-        "/dev/ttyUSB0  FAILED at Link test: Bootloader hook wait error: Can not open port "
-        "COM1...  0:00  no device\n"
-        "COM4          CANCELLED at Received: module not told to flash                        "
-        "     0:03\n");
+    EXPECT_EQ(SummaryTable(3, targets, results),
+              "Batch 3: 1 of 4 modules loaded, 2 failed, 1 cancelled\n"
+              "MODULE        TIME  OUTCOME\n"
+              "COM1          1:15  OK\n"
+              "192.168.1.50  0:04  FAILED at Erased: Flash buffer erase error: Can not erase flash "
+              "buffer\n"
+              "                    hint: reset the module\n"
+              "/dev/ttyUSB0  0:00  FAILED at Link test: Bootloader hook wait error: Can not open "
+              "port COM1...\n"
+              "                    hint: no device\n"
+              "COM4          0:03  CANCELLED at Received: module not told to flash\n");
     EXPECT_EQ(BatchEvent(3, CountBatch(results), 130),
               R"({"event":"batch","batch":3,"modules":4,"loaded":1,"failed":2,"cancelled":1,)"
               R"("code":130})");
