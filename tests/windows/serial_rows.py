@@ -21,6 +21,7 @@ only opens as \\\\.\\COMn) and QUELVAR_TEST_FREE_COM (a COM number with no devic
 Run: python3 tests/windows/serial_rows.py [-v]
 """
 
+import hashlib
 import json
 import os
 import re
@@ -229,6 +230,45 @@ class SerialRows(unittest.TestCase):
                 self.assertEqual((result.get("step"), result.get("reply"), result.get("cause")),
                                  (step, "none", "device gone"), run.out)
                 self.assertLess(run.elapsed, 20.0, "the read waited for its time-out")
+
+    def test_a_station_loads_several_modules_side_by_side_and_logs_the_digest(self):
+        # Three modules on COM names of their own, one of which refuses the erase; the
+        # digest in the log comes from Windows' own library (CNG).
+        coms = [COM, 19, 20]
+        images = [os.path.join(self.dir.name, "station%d.txt" % com) for com in coms]
+        log_path = os.path.join(self.dir.name, "line.log")
+        with Module(coms[0], image=images[0]) as first, \
+                Module(coms[1], ["erase:nak:E"], image=images[1]), \
+                Module(coms[2], image=images[2]):
+            args = ["upload", "--json", "--log", "Z:" + log_path.replace("/", "\\")]
+            for com in coms:
+                args += ["--com", str(com)]
+            run = run_cli(*args, *TIMEOUTS, self.windows_path)
+            log = first.text()
+        self.assertEqual(run.code, 1, run.out + run.err + log)
+        events = [json.loads(line) for line in run.out.splitlines() if line.strip()]
+        self.assertEqual(events[-1], {"event": "batch", "batch": 1, "modules": 3, "loaded": 2,
+                                      "failed": 1, "cancelled": 0, "code": 1})
+        results = {e["target"]: e for e in events if e["event"] == "result"}
+        self.assertEqual(results["COM%d" % coms[0]]["code"], 0)
+        self.assertEqual(results["COM%d" % coms[1]]["step"], "Erased")
+        self.assertEqual(results["COM%d" % coms[2]]["code"], 0)
+        for image in (images[0], images[2]):
+            with open(image) as file:
+                self.assertEqual(file.read().strip(), self.image, "every byte reached " + image)
+        self.assertFalse(os.path.exists(images[1]))
+        with open(self.path, "rb") as file:
+            digest = hashlib.sha256(file.read()).hexdigest()
+        with open(log_path) as file:
+            lines = file.read().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        outcomes = {}
+        for line in lines:
+            fields = line.split("\t")
+            self.assertEqual(fields[2:4], [self.windows_path, "sha256:" + digest], line)
+            outcomes[fields[1]] = fields[4]
+        self.assertEqual(outcomes["COM%d" % coms[0]], "OK")
+        self.assertTrue(outcomes["COM%d" % coms[1]].startswith("FAILED at Erased: "), outcomes)
 
     def test_ports_lists_the_ports_of_the_serial_port_map(self):
         reg = subprocess.run([WINE, "reg", "query", r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"],
