@@ -113,6 +113,9 @@ private:
 struct LineReply : Outgoing {
     bool vanish = false;
     bool hook = false; // the bootloader's hook, not a reply
+    // With a line rate: when it fell due on the line, when that is earlier than the
+    // module's thread got to it (the reply to a frame is due as the frame has come whole).
+    std::optional<SteadyClock::time_point> due = std::nullopt;
 };
 
 // With a line rate: a write whose bytes are crossing the line, carried out at `done`.
@@ -140,7 +143,7 @@ struct SerialModule::State {
     void Take(const char* bytes, std::size_t count);
     bool HoldFrame();
     void TakeArrivedFrame();
-    void HandleFrame();
+    void HandleFrame(std::optional<SteadyClock::time_point> arrived);
     void EndHook(const std::string& why);
     void Dispatch(LineReply reply, unsigned delayMs);
     void SendDue();
@@ -297,7 +300,7 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
                 unread.assign(bytes + i + 1, count - i - 1);
                 return;
             }
-            HandleFrame();
+            HandleFrame(std::nullopt);
         } else {
             ++frameBytes;
             if (frame.size() < kLongestFrame)
@@ -324,8 +327,9 @@ bool SerialModule::State::HoldFrame() {
 
 // The held frame has crossed the line: it is answered, then what came after it is read.
 void SerialModule::State::TakeArrivedFrame() {
+    const SteadyClock::time_point arrived = *frameArrives;
     frameArrives.reset();
-    HandleFrame();
+    HandleFrame(arrived);
     const std::string after = std::move(unread);
     unread.clear();
     if (line.IsOpen())
@@ -337,7 +341,8 @@ void SerialModule::State::EndHook(const std::string& why) {
     session.Emit(why);
 }
 
-void SerialModule::State::HandleFrame() {
+// `arrived`: when a held frame came whole; none when it has just been read.
+void SerialModule::State::HandleFrame(std::optional<SteadyClock::time_point> arrived) {
     // A frame cut short is longer than any record, so its kept part is refused as well.
     ModuleSession::Handled handled = session.Handle(frame, "");
     const Decision& decision = handled.decision;
@@ -346,8 +351,10 @@ void SerialModule::State::HandleFrame() {
     if (session.Tracing())
         session.Emit("<- " + name + ": " + Printable(frame) + (frameTooLong ? " (cut short)" : ""));
 
-    Dispatch(LineReply{ReplyOutgoing(decision, name), decision.reply.vanish},
-             decision.reply.delayMs);
+    LineReply reply{ReplyOutgoing(decision, name), decision.reply.vanish};
+    if (decision.reply.delayMs == 0)
+        reply.due = arrived;
+    Dispatch(std::move(reply), decision.reply.delayMs);
 
     if (decision.flashReport) {
         LineReply report{
@@ -414,7 +421,8 @@ void SerialModule::State::Send(LineReply reply) {
         return;
     }
     const std::size_t bytes = reply.vanish || !reply.answer ? 0 : LineBytes(*reply.answer).size();
-    lineFreeAt = std::max(SteadyClock::now(), lineFreeAt) + LineTime(bytes, config.lineRateBaud);
+    const SteadyClock::time_point from = reply.due ? *reply.due : SteadyClock::now();
+    lineFreeAt = std::max(from, lineFreeAt) + LineTime(bytes, config.lineRateBaud);
     sending.push_back({lineFreeAt, std::move(reply)});
 }
 
