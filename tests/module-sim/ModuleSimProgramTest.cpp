@@ -132,9 +132,9 @@ TEST(ModuleSimProgramTest, SerialHelpDocumentsEveryOption) {
     const test::ProcessResult result = test::RunProcess({kProgram, "serial", "--help"});
     EXPECT_EQ(result.exitCode, 0);
     for (const char* option :
-         {"--link", "--hook-interval", "--flash-base", "--flash-size", "--flash-delay", "--image",
-          "--fault", "WHERE", "nak[:L]", "unknown-letter", "bad-status", "silence", "late:MS",
-          "noise", "vanish", "0x07", "0x15", "SIGTERM"})
+         {"--link", "--hook-interval", "--line-rate", "--flash-base", "--flash-size",
+          "--flash-delay", "--image", "--fault", "WHERE", "nak[:L]", "unknown-letter", "bad-status",
+          "silence", "late:MS", "noise", "vanish", "0x07", "0x15", "SIGTERM"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_EQ(result.out.find("--port"), std::string::npos) << "a UDP option";
 }
@@ -175,6 +175,8 @@ TEST(ModuleSimProgramTest, UsageErrorsExitWithTwo) {
              {"serial", "--fault", "record:other-port"},
              {"serial", "--fault", "test:noise:07"},
              {"serial", "--hook-interval", "0"},
+             {"serial", "--line-rate", "fast"},
+             {"serial", "--line-rate", "-9600"},
              {"serial", "--port", "11"},
          }) {
         std::vector<std::string> argv{kProgram};
@@ -285,6 +287,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, ModuleSimSerialProgramTest, ::testing::Values(
                          [](const auto& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// --line-rate reaches the module: at 1200 bit/s the header's frame of 12 bytes takes
+// 100 ms on the line, and its ACK another 8.3 ms.
+TEST(ModuleSimProgramTest, SerialLineRatePacesTheLine) {
+    test::TempDir dir;
+    const std::filesystem::path link = dir.Path() / "ttyModule";
+    RunningProgram program(
+        {"serial", "--link", link.string(), "--line-rate", "1200", "--fault", "test:silence"});
+    ASSERT_TRUE(program.Started());
+    const std::optional<std::string> serving = program.WaitForLine("serial line on ");
+    ASSERT_TRUE(serving.has_value());
+    EXPECT_NE(serving->find("line rate 1200 bit/s"), std::string::npos) << *serving;
+
+    test::PtyTestClient client(link.string());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Exchange(test::Frame("S0030000FC"), 1, 2000ms).bytes, "\x06");
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, 108ms);
+    EXPECT_LT(elapsed, 1108ms);
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.WaitForLine("stopped").has_value());
+    EXPECT_EQ(program.Wait(), 0);
+}
 
 TEST(ModuleSimProgramTest, SerialModuleThatVanishedStillStopsCleanly) {
     test::TempDir dir;

@@ -483,6 +483,169 @@ TEST_F(SerialModuleTest, VanishedModuleTookNothingOfTheRecordAndRefusesToBeTalke
     EXPECT_EQ(errno, ENOENT);
 }
 
+// ---- Line rate ---------------------------------------------------------------------------
+
+constexpr unsigned kBaud = 9600;
+// Generous: a module that paced by the wrong unit would wait seconds.
+constexpr auto kPacingSlack = 1000ms;
+
+// How long `bytes` take on a line of `baud` bit/s, 10 bits a byte.
+Clock::duration LineTime(std::size_t bytes, unsigned baud = kBaud) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+        static_cast<std::int64_t>(bytes) * 10'000'000'000 / static_cast<std::int64_t>(baud)));
+}
+
+std::string FramesOf(const std::vector<std::string>& records) {
+    std::string bytes;
+    for (const std::string& record : records)
+        bytes += Frame(record);
+    return bytes;
+}
+
+// 64 bytes of noise, as a fault's argument and as they come on the line.
+const std::string kLongNoiseHex = [] {
+    std::string hex;
+    for (int i = 0; i < 32; ++i)
+        hex += "55AA";
+    return hex;
+}();
+std::string LongNoise(std::size_t times = 1) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 32 * times; ++i)
+        bytes += "\x55\xAA";
+    return bytes;
+}
+
+struct PacedCase {
+    const char* name;
+    std::vector<std::string> faults;
+    unsigned flashDelayMs;
+    std::vector<std::string> before; // exchanged first, untimed
+    std::vector<std::string> sent;   // framed, in one write
+    std::string bytes;               // what comes back
+    // Of those, the bytes that cross the line only after the last frame has come whole
+    // (the others leave while it is still on its way).
+    std::size_t bytesAfterTheLastFrame;
+};
+
+void PrintTo(const PacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SerialModulePacedTest : public SerialModuleTest,
+                              public ::testing::WithParamInterface<PacedCase> {};
+
+// The line's time from the first byte written to the last byte read: the frames' bytes one
+// after the other, then the bytes sent after the last one.
+TEST_P(SerialModulePacedTest, AnswersNoSoonerThanTheBytesCrossTheLine) {
+    const PacedCase& c = GetParam();
+    SerialModuleConfig config = Quiet();
+    config.lineRateBaud = kBaud;
+    config.module.flashDelayMs = c.flashDelayMs;
+    config.module.faults = test::ParseFaults(c.faults);
+    StartModule(config);
+    for (const std::string& record : c.before)
+        ASSERT_EQ(Exchange(record), kAck) << record;
+
+    const std::string frames = FramesOf(c.sent);
+    ASSERT_TRUE(m_client->Open());
+    const Clock::time_point started = Clock::now();
+    m_client->Write(frames);
+    EXPECT_EQ(m_client->Read(c.bytes.size(), kReplyWait).bytes, c.bytes);
+    const Clock::duration elapsed = Clock::now() - started;
+
+    const Clock::duration onTheLine = LineTime(frames.size() + c.bytesAfterTheLastFrame);
+    EXPECT_GE(elapsed, onTheLine) << "on the line: " << onTheLine.count() << " ns";
+    EXPECT_LT(elapsed, onTheLine + kPacingSlack) << "on the line: " << onTheLine.count() << " ns";
+    EXPECT_EQ(m_client->Read(1, kSilenceWait).bytes, "") << "nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineRate, SerialModulePacedTest,
+    ::testing::Values(
+        PacedCase{"LongRecordThenItsAck", {}, kFlashDelayMs, {kHeader}, {Data(0, 64)}, kAck, 1},
+        PacedCase{"LongReplyToAShortFrame",
+                  {"erase:noise:" + kLongNoiseHex},
+                  kFlashDelayMs,
+                  {},
+                  {kHeader},
+                  LongNoise(),
+                  64},
+        // The first frame's ACK leaves while the second frame is on its way.
+        PacedCase{"FramesInOneWriteCrossOneAfterTheOther",
+                  {},
+                  kFlashDelayMs,
+                  {kHeader},
+                  {Data(0, 64), Data(0x40, 64)},
+                  kAck + kAck,
+                  1},
+        // Due at once, the report waits until the end record's ACK has left the line.
+        PacedCase{"FlashReportBehindTheAck",
+                  {"flash:noise:" + kLongNoiseHex},
+                  0,
+                  {kHeader, Data(0), test::MakeCountText(1)},
+                  {kEnd},
+                  kAck + LongNoise(),
+                  1 + 64}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each hook takes its bytes' time on the line, and the next one comes a whole interval
+// after the last one has left it.
+TEST_F(SerialModuleTest, PacedHooksTakeTheirTimeOnTheLineAndAnIntervalBetween) {
+    SerialModuleConfig config = Hooking();
+    config.lineRateBaud = kBaud;
+    config.module.faults = test::ParseFaults({"test:noise:" + kLongNoiseHex});
+    const Clock::time_point started = Clock::now();
+    StartModule(config);
+    ASSERT_TRUE(m_client->Open()); // a hook written before the open is discarded: later ones come
+    EXPECT_EQ(m_client->Read(128, kReplyWait).bytes, LongNoise(2));
+    const Clock::duration elapsed = Clock::now() - started;
+
+    const Clock::duration twoHooks = 2 * LineTime(64) + std::chrono::milliseconds(kHookIntervalMs);
+    EXPECT_GE(elapsed, twoHooks);
+    EXPECT_LT(elapsed, twoHooks + kPacingSlack);
+}
+
+enum class PacedWait { FrameArriving, HookLeaving };
+
+class SerialModulePacedStopTest : public SerialModuleTest,
+                                  public ::testing::WithParamInterface<PacedWait> {};
+
+// At 10 bit/s a frame or hook takes seconds on the line: Stop does not wait for it.
+TEST_P(SerialModulePacedStopTest, StopEndsAWaitForTheLineAtOnce) {
+    const bool hook = GetParam() == PacedWait::HookLeaving;
+    SerialModuleConfig config = hook ? Hooking() : Quiet();
+    config.lineRateBaud = 10;
+    StartModule(config);
+    ASSERT_TRUE(m_client->Open());
+    if (!hook)
+        m_client->Write(Frame(kHeader));
+    // Nothing has crossed the line yet: the module is in the middle of its wait.
+    if (hook)
+        EXPECT_FALSE(m_module->WaitForHooks(1, kSilenceWait));
+    else
+        EXPECT_FALSE(m_module->WaitForRequests(1, kSilenceWait));
+
+    const Clock::time_point stopping = Clock::now();
+    m_module->Stop();
+    EXPECT_LT(Clock::now() - stopping, 1000ms);
+    EXPECT_FALSE(m_module->IsRunning());
+    const PtyRead read = m_client->Read(1, 60s);
+    EXPECT_TRUE(read.hungUp);
+    EXPECT_EQ(read.bytes, "");
+    EXPECT_EQ(m_module->GetRequestCount(), 0u);
+    EXPECT_EQ(m_module->GetReplyCount(), 0u);
+    EXPECT_EQ(m_module->GetHookCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SerialModulePacedStopTest,
+                         ::testing::Values(PacedWait::FrameArriving, PacedWait::HookLeaving),
+                         [](const auto& info) {
+                             return std::string(info.param == PacedWait::HookLeaving
+                                                    ? "HookLeaving"
+                                                    : "FrameArriving");
+                         });
+
 // ---- Configuration and life cycle --------------------------------------------------------
 
 TEST_F(SerialModuleTest, LinkLeadsToTheSlaveAndGoesWithTheLine) {

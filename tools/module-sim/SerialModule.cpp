@@ -8,8 +8,11 @@
 #include "platform/SystemError.h"
 #include "posix/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <deque>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -41,6 +44,27 @@ std::string LineBytes(const Answer& answer) {
 }
 
 const Answer kHook{kHookByte, 0, 0, {}};
+
+// How long `bytes` take on a line of `baud` bit/s, 10 bits a byte (8N1), rounded up.
+SteadyClock::duration LineTime(std::size_t bytes, unsigned baud) {
+    constexpr std::uint64_t kBitNanoseconds = 10'000'000'000; // 10 bits a byte, in ns
+    const std::uint64_t nanoseconds = (bytes * kBitNanoseconds + baud - 1) / baud;
+    return std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds)));
+}
+
+// ppoll's time-out until `when` (zero once it has passed; none without one): finer than
+// poll's milliseconds, since a paced byte takes microseconds.
+const timespec* TimeLeft(std::optional<SteadyClock::time_point> when, timespec& left) {
+    if (!when)
+        return nullptr;
+    const auto nanoseconds =
+        std::max(std::chrono::duration_cast<std::chrono::nanoseconds>(*when - SteadyClock::now()),
+                 std::chrono::nanoseconds::zero());
+    left.tv_sec = static_cast<time_t>(nanoseconds.count() / 1'000'000'000);
+    left.tv_nsec = static_cast<long>(nanoseconds.count() % 1'000'000'000);
+    return &left;
+}
 
 std::string HookText(const Answer& answer) {
     return answer == kHook ? "BEL" : AnswerText(answer);
@@ -88,6 +112,16 @@ private:
 // Bytes to send, or to withhold, when their time has come.
 struct LineReply : Outgoing {
     bool vanish = false;
+    bool hook = false; // the bootloader's hook, not a reply
+    // With a line rate: when it fell due on the line, when that is earlier than the
+    // module's thread got to it (the reply to a frame is due as the frame has come whole).
+    std::optional<SteadyClock::time_point> due = std::nullopt;
+};
+
+// With a line rate: a write whose bytes are crossing the line, carried out at `done`.
+struct Transmission {
+    SteadyClock::time_point done;
+    LineReply reply;
 };
 
 ModuleConfig WithoutLinkTestRequest(ModuleConfig module) {
@@ -107,12 +141,17 @@ struct SerialModule::State {
     void Serve();
     bool ReadLine(char* buffer, std::size_t size);
     void Take(const char* bytes, std::size_t count);
-    void HandleFrame();
+    bool HoldFrame();
+    void TakeArrivedFrame();
+    void HandleFrame(std::optional<SteadyClock::time_point> arrived);
     void EndHook(const std::string& why);
     void Dispatch(LineReply reply, unsigned delayMs);
     void SendDue();
     void SendHook();
-    void Deliver(const LineReply& reply);
+    void Due(const LineReply& reply);
+    void Send(LineReply reply);
+    void Finish(const LineReply& reply);
+    void ClearPacing();
     void Write(const std::string& bytes, const std::string& what);
     void Vanish(const std::string& what);
     void ResetBootloader();
@@ -143,25 +182,40 @@ struct SerialModule::State {
     bool inFrame = false;
     bool frameTooLong = false;
     std::string frame;
+    // With a line rate (lineRateBaud), the line's time:
+    SteadyClock::time_point frameStartedAt;              // when the frame's 0x02 was read
+    std::size_t frameBytes = 0;                          // from its 0x02 on, dropped ones included
+    std::optional<SteadyClock::time_point> frameArrives; // a frame read whole, taken then
+    std::string unread;                                  // bytes read after that frame
+    std::deque<Transmission> sending;                    // in the order they fell due
+    SteadyClock::time_point lineFreeAt;                  // the last write has left the line
     ModuleThread thread;
 };
 
 void SerialModule::State::Serve() {
     char buffer[4096];
     while (line.IsOpen()) {
-        std::optional<SteadyClock::time_point> wakeAt = nextHook;
-        if (const auto due = pending.NextDue(); due && (!wakeAt || *due < *wakeAt))
-            wakeAt = due;
-        if (lineIdleUntil && (!wakeAt || *lineIdleUntil < *wakeAt))
-            wakeAt = lineIdleUntil;
+        std::optional<SteadyClock::time_point> wakeAt;
+        const auto wakeBy = [&wakeAt](std::optional<SteadyClock::time_point> when) {
+            if (when && (!wakeAt || *when < *wakeAt))
+                wakeAt = when;
+        };
+        wakeBy(nextHook);
+        wakeBy(pending.NextDue());
+        wakeBy(lineIdleUntil);
+        wakeBy(frameArrives);
+        if (!sending.empty())
+            wakeBy(sending.front().done);
         // While the port is closed the master only reports the hang-up; the next open of
-        // the port is what wakes the module then.
-        pollfd fds[4] = {{portClosed ? -1 : line.Master(), POLLIN, 0},
+        // the port is what wakes the module then. While a frame is still on its way, what
+        // follows it waits in the line.
+        pollfd fds[4] = {{portClosed || frameArrives ? -1 : line.Master(), POLLIN, 0},
                          {static_cast<int>(thread.Wake().Handle()), POLLIN, 0},
                          {line.OpenWatch(), POLLIN, 0},
                          {resetAsk.Get(), POLLIN, 0}};
-        if (::poll(fds, 4, PollTimeoutMs(wakeAt)) < 0 && errno != EINTR) {
-            session.Halt("poll: " + ErrorText(errno));
+        timespec left{};
+        if (::ppoll(fds, 4, TimeLeft(wakeAt, left), nullptr) < 0 && errno != EINTR) {
+            session.Halt("ppoll: " + ErrorText(errno));
             return;
         }
         if (fds[1].revents != 0)
@@ -176,6 +230,8 @@ void SerialModule::State::Serve() {
             lineIdleUntil.reset();
             portClosed = false;
         }
+        if (frameArrives && *frameArrives <= SteadyClock::now())
+            TakeArrivedFrame();
         // Bytes first: a hook answer that has come must stop the hook that is due now.
         if (fds[0].revents != 0 && !ReadLine(buffer, sizeof buffer)) {
             portClosed = true;
@@ -186,10 +242,11 @@ void SerialModule::State::Serve() {
     }
 }
 
-// Reads what the line holds. False when the line cannot be read now; data that came
-// just before a hang-up is still read first.
+// Reads what the line holds, up to a frame that is still on its way. False when the line
+// cannot be read now; data that came just before a hang-up is still read first.
 bool SerialModule::State::ReadLine(char* buffer, std::size_t size) {
-    while (line.IsOpen()) { // a reply to what was read may close it (vanish)
+    // A reply to what was read may close the line (vanish).
+    while (line.IsOpen() && !frameArrives) {
         const ssize_t count = ::read(line.Master(), buffer, size);
         if (count > 0) {
             Take(buffer, static_cast<std::size_t>(count));
@@ -225,6 +282,9 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
             inFrame = true;
             frameTooLong = false;
             frame.clear();
+            frameBytes = 1;
+            if (config.lineRateBaud != 0)
+                frameStartedAt = SteadyClock::now();
         } else if (!inFrame) {
             if (byte == kReplyAck && nextHook) {
                 reportOutside();
@@ -235,14 +295,45 @@ void SerialModule::State::Take(const char* bytes, std::size_t count) {
             }
         } else if (byte == kFrameEnd) {
             inFrame = false;
-            HandleFrame();
-        } else if (frame.size() < kLongestFrame) {
-            frame += static_cast<char>(byte);
+            ++frameBytes;
+            if (HoldFrame()) {
+                unread.assign(bytes + i + 1, count - i - 1);
+                return;
+            }
+            HandleFrame(std::nullopt);
         } else {
-            frameTooLong = true;
+            ++frameBytes;
+            if (frame.size() < kLongestFrame)
+                frame += static_cast<char>(byte);
+            else
+                frameTooLong = true;
         }
     }
     reportOutside();
+}
+
+// With a line rate: true when the frame just read whole could not have crossed the line
+// yet; it is taken at frameArrives.
+bool SerialModule::State::HoldFrame() {
+    if (config.lineRateBaud == 0)
+        return false;
+    const SteadyClock::time_point arrives =
+        frameStartedAt + LineTime(frameBytes, config.lineRateBaud);
+    if (arrives <= SteadyClock::now())
+        return false;
+    frameArrives = arrives;
+    return true;
+}
+
+// The held frame has crossed the line: it is answered, then what came after it is read.
+void SerialModule::State::TakeArrivedFrame() {
+    const SteadyClock::time_point arrived = *frameArrives;
+    frameArrives.reset();
+    HandleFrame(arrived);
+    const std::string after = std::move(unread);
+    unread.clear();
+    if (line.IsOpen())
+        Take(after.data(), after.size());
 }
 
 void SerialModule::State::EndHook(const std::string& why) {
@@ -250,7 +341,8 @@ void SerialModule::State::EndHook(const std::string& why) {
     session.Emit(why);
 }
 
-void SerialModule::State::HandleFrame() {
+// `arrived`: when a held frame came whole; none when it has just been read.
+void SerialModule::State::HandleFrame(std::optional<SteadyClock::time_point> arrived) {
     // A frame cut short is longer than any record, so its kept part is refused as well.
     ModuleSession::Handled handled = session.Handle(frame, "");
     const Decision& decision = handled.decision;
@@ -259,8 +351,10 @@ void SerialModule::State::HandleFrame() {
     if (session.Tracing())
         session.Emit("<- " + name + ": " + Printable(frame) + (frameTooLong ? " (cut short)" : ""));
 
-    Dispatch(LineReply{ReplyOutgoing(decision, name), decision.reply.vanish},
-             decision.reply.delayMs);
+    LineReply reply{ReplyOutgoing(decision, name), decision.reply.vanish};
+    if (decision.reply.delayMs == 0)
+        reply.due = arrived;
+    Dispatch(std::move(reply), decision.reply.delayMs);
 
     if (decision.flashReport) {
         LineReply report{
@@ -276,7 +370,7 @@ void SerialModule::State::HandleFrame() {
 
 void SerialModule::State::Dispatch(LineReply reply, unsigned delayMs) {
     pending.Dispatch(std::move(reply), delayMs, session,
-                     [this](const LineReply& now) { Deliver(now); });
+                     [this](const LineReply& now) { Due(now); });
 }
 
 void SerialModule::State::SendDue() {
@@ -284,30 +378,77 @@ void SerialModule::State::SendDue() {
         const std::optional<LineReply> due = pending.TakeDue();
         if (!due)
             break;
-        Deliver(*due);
+        Due(*due);
     }
     if (line.IsOpen() && nextHook && *nextHook <= SteadyClock::now())
         SendHook();
+    while (line.IsOpen() && !sending.empty() && sending.front().done <= SteadyClock::now()) {
+        const LineReply crossed = std::move(sending.front().reply);
+        sending.pop_front();
+        Finish(crossed);
+    }
 }
 
 void SerialModule::State::SendHook() {
     const auto [hook, number] = session.Read([](const SessionState& shared) {
         return std::pair(shared.behaviour.LinkReply(kHook), shared.hookCount + 1);
     });
-    const std::string what = "hook #" + std::to_string(number);
+    LineReply reply;
+    reply.answer = hook.answer;
+    reply.what = "hook #" + std::to_string(number);
+    reply.vanish = hook.vanish;
+    reply.hook = true;
+    if (hook.answer && *hook.answer != kHook)
+        reply.note = " (fault; the module's hook: " + HookText(kHook) + ")";
+    Send(std::move(reply));
+    // Not due again while it is still on the line: Finish sets the next one.
+    if (nextHook && !sending.empty())
+        nextHook = lineFreeAt + std::chrono::milliseconds(config.hookIntervalMs);
+}
 
-    if (hook.vanish) {
-        Vanish(what);
-    } else if (!hook.answer) {
+// A reply or report whose time has come: the module flashes now, and the bytes go out.
+void SerialModule::State::Due(const LineReply& reply) {
+    if (reply.flashReport && reply.image)
+        session.Flash(*reply.image, ModuleSession::ReportCount::ByTransport);
+    Send(reply);
+}
+
+// At once, or with a line rate once the bytes have crossed the line behind those sent
+// before them.
+void SerialModule::State::Send(LineReply reply) {
+    if (config.lineRateBaud == 0) {
+        Finish(reply);
+        return;
+    }
+    const std::size_t bytes = reply.vanish || !reply.answer ? 0 : LineBytes(*reply.answer).size();
+    const SteadyClock::time_point from = reply.due ? *reply.due : SteadyClock::now();
+    lineFreeAt = std::max(from, lineFreeAt) + LineTime(bytes, config.lineRateBaud);
+    sending.push_back({lineFreeAt, std::move(reply)});
+}
+
+// The bytes go on the line (or are withheld, or the module vanishes instead), and are
+// counted.
+void SerialModule::State::Finish(const LineReply& reply) {
+    if (reply.vanish) {
+        Vanish(reply.what);
+    } else if (!reply.answer && !reply.hook) {
+        session.Emit("   " + reply.what + ": nothing sent (fault: silence)");
+    } else if (!reply.answer) {
         if (!hookSilenceReported)
-            session.Emit("   " + what +
+            session.Emit("   " + reply.what +
                          ": nothing sent (fault: silence), nor will the next ones be");
         hookSilenceReported = true;
     } else {
-        const std::string note =
-            *hook.answer == kHook ? "" : " (fault; the module's hook: " + HookText(kHook) + ")";
-        Write(LineBytes(*hook.answer), what);
-        session.Emit("-> " + what + ": " + HookText(*hook.answer) + note);
+        Write(LineBytes(*reply.answer), reply.what);
+        if (session.Tracing())
+            session.Emit("-> " + reply.what + ": " +
+                         (reply.hook ? HookText(*reply.answer) : AnswerText(*reply.answer)) +
+                         reply.note);
+    }
+    if (!reply.hook) {
+        session.Count(reply.flashReport ? &SessionState::flashReportCount
+                                        : &SessionState::replyCount);
+        return;
     }
     // A full interval between two hooks, however late this one went out.
     if (nextHook)
@@ -315,20 +456,12 @@ void SerialModule::State::SendHook() {
     session.Count(&SessionState::hookCount);
 }
 
-void SerialModule::State::Deliver(const LineReply& reply) {
-    if (reply.flashReport && reply.image)
-        session.Flash(*reply.image, ModuleSession::ReportCount::ByTransport);
-
-    if (reply.vanish) {
-        Vanish(reply.what);
-    } else if (!reply.answer) {
-        session.Emit("   " + reply.what + ": nothing sent (fault: silence)");
-    } else {
-        Write(LineBytes(*reply.answer), reply.what);
-        if (session.Tracing())
-            session.Emit("-> " + reply.what + ": " + AnswerText(*reply.answer) + reply.note);
-    }
-    session.Count(reply.flashReport ? &SessionState::flashReportCount : &SessionState::replyCount);
+// A reset, a vanish, Stop or Start: nothing is on its way in either direction.
+void SerialModule::State::ClearPacing() {
+    frameArrives.reset();
+    unread.clear();
+    sending.clear();
+    lineFreeAt = {};
 }
 
 void SerialModule::State::Write(const std::string& bytes, const std::string& what) {
@@ -371,6 +504,7 @@ void SerialModule::State::ResetBootloader() {
             break;
     }
     pending.Clear();
+    ClearPacing();
     inFrame = false;
     frameTooLong = false;
     frame.clear();
@@ -393,6 +527,7 @@ void SerialModule::State::Vanish(const std::string& what) {
     link.Remove();
     line.Close();
     pending.Clear();
+    ClearPacing();
     nextHook.reset();
 }
 
@@ -435,6 +570,7 @@ bool SerialModule::Start(std::string& error) {
     }
     state.inFrame = false;
     state.frame.clear();
+    state.ClearPacing();
     state.hookSilenceReported = false;
     state.portClosed = false;
     state.lineIdleUntil.reset();
@@ -462,6 +598,7 @@ void SerialModule::Stop() {
     if (!state.thread.Stop())
         return;
     state.pending.Clear();
+    state.ClearPacing();
     state.line.Close();
     state.link.Remove();
     state.session.Change([](SessionState& shared) { shared.running = false; });

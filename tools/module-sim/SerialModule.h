@@ -36,6 +36,12 @@ struct SerialModuleConfig {
     // delay after an accepted S7 ends, before the report is sent.
     std::string imagePath;
     bool keepRequestLog = true; // GetRequests; off for very long runs
+    // 0: bytes cross the line at once, as the pseudo-terminal passes them. Otherwise the
+    // module behaves as if its line ran at this many bit/s, 10 bits a byte (8N1) each way:
+    // a frame is taken only once its last byte would have arrived, counted from the time
+    // its first byte came, and every reply, flash report and hook is written once its last
+    // byte would have left, behind whatever the module sent before it.
+    unsigned lineRateBaud = 0;
     // The record rules, flash window, flash delay and faults; linkTestRequest is ignored:
     // a serial line has no link test request.
     ModuleConfig module;
@@ -62,6 +68,11 @@ struct SerialModuleConfig {
 //             reported and ignored.
 //   report    after an accepted S7, the flash report goes out on its own when the flash
 //             delay ends: 0x06, or whatever a fault at `flash` makes of it.
+//   pace      with a line rate (lineRateBaud), a frame is taken once its bytes' time on
+//             the line has passed since its first byte came (the bytes read after it wait
+//             their turn), and every write (reply, report, hook) goes out once its bytes'
+//             time has passed since it fell due, or since the module's previous write left
+//             the line, whichever is later. Stop ends a run in the middle of such a wait.
 // A reply or report that falls due while the loader has the port closed waits in the line
 // for the next opener, who discards it, as on a real line; late replies and the report wait
 // on the module's timer without holding up the frames that follow.
@@ -87,8 +98,9 @@ public:
     // The module is reset into its bootloader on the same line, as by its reset button:
     // replies and a flash report still due are dropped, and so are the bytes it has not
     // read yet and a frame half read, and the hook is sent again as after Start until it
-    // is answered; the image and the counts carry over. Returns once the module's thread has done so. False when the module is
-    // not running (stopped, or vanished: that line is gone, Start makes a new one).
+    // is answered; the image and the counts carry over. Returns once the module's thread has done
+    // so. False when the module is not running (stopped, or vanished: that line is gone, Start
+    // makes a new one).
     bool Reset();
 
     bool IsRunning() const;   // false after Stop, and once the module has vanished

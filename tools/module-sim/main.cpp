@@ -90,6 +90,11 @@ uncounted S3 since ('C'); then the module flashes and, after --flash-delay, send
 0x06 on its own. Bad records (and "TEST") get 'F'; S3/S5/S7 while the buffer is not
 open (no header yet, or after the S7) get 'W'. Bytes outside a frame are ignored.
 
+With --line-rate, each byte takes 10 bit times each way, as on a real line: a frame is
+answered no sooner than its bytes' time after its first byte came, and every write
+(reply, flash report, hook) goes out its own bytes' time after it fell due or after the
+module's previous write left the line, whichever is later.
+
 The line is a pseudo-terminal: the program opens the slave printed at the start (or
 --link). Bytes the module sends while the port is closed wait in the line, and the
 program's next open discards them; so the flash delay must be longer than the time
@@ -216,6 +221,14 @@ int Run(int argc, char** argv) {
                      "Milliseconds between two hooks (0x07) until one is answered")
         ->type_name("MS")
         ->check(CLI::Range(1u, 3600000u).description(""))
+        ->capture_default_str();
+    serial
+        ->add_option("--line-rate", serialConfig.lineRateBaud,
+                     "Behave as if the line ran at BAUD bit/s, 10 bits a byte: a frame is "
+                     "taken, and each reply, report or hook goes out, only once its bytes "
+                     "would have crossed such a line (0: as fast as the pseudo-terminal)")
+        ->type_name("BAUD")
+        ->check(CLI::Range(0u, 100000000u).description(""))
         ->capture_default_str();
     AddModuleOptions(serial, options, Transport::Serial);
 
