@@ -184,6 +184,10 @@ std::vector<TargetResult> LoadModules(BatchRun& batch) {
             threads.emplace_back(
                 [&batch, &results, row] { results[row] = LoadModule(batch, row); });
     }
+    if (batch.board != nullptr) {
+        for (std::size_t i = 1; i < networkRows.size(); ++i)
+            batch.board->SetStatus(networkRows[i], "waiting: one network upload at a time");
+    }
     if (!networkRows.empty()) {
         threads.emplace_back([&batch, &results, &networkRows] {
             for (const std::size_t row : networkRows)
