@@ -16,7 +16,7 @@ void SharedOutput::WriteLines(std::string_view prefix, std::string_view lines) {
     Write(marked);
 }
 
-void SharedOutput::Write(std::string_view lines, bool flush) {
+void SharedOutput::Write(const std::string& lines, bool flush) {
     const std::lock_guard lock(m_mutex);
     std::fwrite(lines.data(), 1, lines.size(), m_file);
     if (flush)

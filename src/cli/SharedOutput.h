@@ -20,7 +20,7 @@ public:
     void WriteLines(std::string_view prefix, std::string_view lines);
 
     // Writes `lines` as they are, flushed at once when `flush`.
-    void Write(std::string_view lines, bool flush = true);
+    void Write(const std::string& lines, bool flush = true);
 
     std::FILE* File() const { return m_file; }
 

@@ -200,6 +200,7 @@ std::vector<TargetResult> LoadModules(BatchRun& batch) {
 
 std::vector<std::string> TargetNames(const std::vector<StationTarget>& targets) {
     std::vector<std::string> names;
+    names.reserve(targets.size());
     for (const StationTarget& target : targets)
         names.push_back(target.name);
     return names;
