@@ -28,4 +28,7 @@ bool IsConsole(std::FILE* stream);
 // How many columns the console of `stream` shows; 0 when that cannot be told.
 int ConsoleColumns(std::FILE* stream);
 
+// How many lines the console of `stream` shows at once; 0 when that cannot be told.
+int ConsoleRows(std::FILE* stream);
+
 } // namespace quelvar::cli

@@ -26,6 +26,19 @@ bool NextBatchWanted(int batch, std::FILE* in, SharedOutput& err) {
     }
 }
 
+// The board needs a line per module on the screen at once: the cursor cannot go back up to
+// a line that has scrolled away. A terminal too small for it gets the marked lines.
+StationView ChooseView(const StationOptions& options, std::FILE* out) {
+    if (options.run.json)
+        return StationView::Json;
+    if (!IsConsole(out))
+        return StationView::Lines;
+    const int rows = ConsoleRows(out);
+    if (rows > 0 && options.targets.size() >= static_cast<std::size_t>(rows))
+        return StationView::Lines;
+    return StationView::Board;
+}
+
 } // namespace
 
 int RunStationCommand(const StationOptions& options, std::FILE* out, std::FILE* err, std::FILE* in,
@@ -51,9 +64,7 @@ int RunStationCommand(const StationOptions& options, std::FILE* out, std::FILE* 
         streams.log = &log;
     }
 
-    const StationView view = options.run.json ? StationView::Json
-                             : IsConsole(out) ? StationView::Board
-                                              : StationView::Lines;
+    const StationView view = ChooseView(options, out);
     int code = kExitSuccess;
     for (int batch = 1;; ++batch) {
         const int batchCode = RunStationBatch(batch, options, view, streams);

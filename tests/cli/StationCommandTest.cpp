@@ -430,5 +430,21 @@ TEST(StationTest, OnATerminalEachModuleHasOneLineRewrittenInPlace) {
     EXPECT_NE(result.terminal.find("Batch 1: 1 of 2 modules loaded, 1 failed"), std::string::npos);
 }
 
+TEST(StationTest, ATerminalWithFewerLinesThanModulesGetsTheMarkedLines) {
+    // The board's lines would scroll away before the cursor could go back up to them.
+    Station station;
+    const std::string first = station.AddSerial();
+    const std::string second = station.AddSerial();
+
+    const test::TerminalRunResult result = test::RunWithTerminalStdout(station.Command(), 2);
+    EXPECT_EQ(result.exitCode, 0) << result.terminal;
+    EXPECT_EQ(result.terminal.find("\033["), std::string::npos) << result.terminal;
+    for (const std::string& name : {first, second})
+        EXPECT_NE(
+            result.terminal.find("[" + name + "] Information: Success: Firmware loading succeed"),
+            std::string::npos)
+            << result.terminal;
+}
+
 } // namespace
 } // namespace quelvar

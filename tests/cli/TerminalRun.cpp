@@ -15,9 +15,10 @@ namespace quelvar::test {
 
 namespace {
 
-// Runs `argv` with one of its streams on a raw pseudo-terminal of 50 rows and 200 columns,
-// the other on a pipe.
-TerminalRunResult RunWithTerminal(const std::vector<std::string>& argv, bool terminalIsStdout) {
+// Runs `argv` with one of its streams on a raw pseudo-terminal of `rows` rows and 200
+// columns, the other on a pipe.
+TerminalRunResult RunWithTerminal(const std::vector<std::string>& argv, bool terminalIsStdout,
+                                  unsigned short rows) {
     UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.IsValid() || ::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
         throw std::runtime_error("no pseudo-terminal");
@@ -29,7 +30,7 @@ TerminalRunResult RunWithTerminal(const std::vector<std::string>& argv, bool ter
     ::cfmakeraw(&raw);
     ::tcsetattr(slave.Get(), TCSANOW, &raw);
     winsize size{};
-    size.ws_row = 50;
+    size.ws_row = rows;
     size.ws_col = 200;
     ::ioctl(slave.Get(), TIOCSWINSZ, &size);
 
@@ -53,11 +54,11 @@ TerminalRunResult RunWithTerminal(const std::vector<std::string>& argv, bool ter
 } // namespace
 
 TerminalRunResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
-    return RunWithTerminal(argv, false);
+    return RunWithTerminal(argv, false, 50);
 }
 
-TerminalRunResult RunWithTerminalStdout(const std::vector<std::string>& argv) {
-    return RunWithTerminal(argv, true);
+TerminalRunResult RunWithTerminalStdout(const std::vector<std::string>& argv, unsigned short rows) {
+    return RunWithTerminal(argv, true, rows);
 }
 
 } // namespace quelvar::test

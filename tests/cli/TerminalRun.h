@@ -15,7 +15,9 @@ struct TerminalRunResult {
 // and standard output on a pipe, as a person who sent the output to a file would.
 TerminalRunResult RunWithTerminalStderr(const std::vector<std::string>& argv);
 
-// The same with standard output on the terminal and standard error on a pipe (`out`).
-TerminalRunResult RunWithTerminalStdout(const std::vector<std::string>& argv);
+// The same with standard output on a terminal of `rows` rows and standard error on a pipe
+// (`out`).
+TerminalRunResult RunWithTerminalStdout(const std::vector<std::string>& argv,
+                                        unsigned short rows = 50);
 
 } // namespace quelvar::test

@@ -28,4 +28,11 @@ int ConsoleColumns(std::FILE* stream) {
     return size.ws_col;
 }
 
+int ConsoleRows(std::FILE* stream) {
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_row;
+}
+
 } // namespace quelvar::cli
