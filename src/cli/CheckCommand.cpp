@@ -8,6 +8,7 @@
 
 #include <cinttypes>
 #include <string_view>
+#include <vector>
 
 namespace quelvar::cli {
 
@@ -58,12 +59,44 @@ std::string RunSource(PlaceKind places, const ImageRun& run) {
     switch (places) {
     case PlaceKind::Line:
         return (run.lastPlace == run.firstPlace ? "line " : "lines ") + range;
+    case PlaceKind::Section:
+        return "section " + range;
     case PlaceKind::Segment:
         return "segment " + range;
     case PlaceKind::FileBytes:
         return "bytes " + range + " of the file";
     }
     return {};
+}
+
+// A row of the memory map: consecutive addresses, and where they came from.
+struct MapRow {
+    std::uint32_t address = 0;
+    std::uint64_t end = 0;
+    std::string source;
+};
+
+// One row per run; an ELF file's sections that follow one another in memory share a row
+// that names them all (".isr_vector, .text, .rodata").
+std::vector<MapRow> MapRows(const FirmwareImage& map) {
+    std::vector<MapRow> rows;
+    for (const ImageRun& run : map.runs) {
+        if (map.places != PlaceKind::Section) {
+            rows.push_back({run.address, run.End(), RunSource(map.places, run)});
+            continue;
+        }
+        const auto named = map.placeNames.find(run.firstPlace);
+        const std::string name = named == map.placeNames.end() || named->second.empty()
+                                     ? RunSource(map.places, run)
+                                     : named->second;
+        if (!rows.empty() && rows.back().end == run.address) {
+            rows.back().end = run.End();
+            rows.back().source += ", " + name;
+        } else {
+            rows.push_back({run.address, run.End(), name});
+        }
+    }
+    return rows;
 }
 
 // The memory map of a converted file: where its data go and where they came from, the
@@ -75,10 +108,19 @@ bool PrintMemoryMap(const std::string& path, const FirmwareSource& source,
     std::fprintf(out, "%s: valid firmware file (%s, converted to S-records)\n", path.c_str(),
                  FirmwareFormatName(source.format));
     std::fprintf(out, "  memory map:\n");
-    for (const ImageRun& run : map.runs)
-        std::fprintf(out, "    0x%08" PRIX32 "-0x%08" PRIX64 " %10zu bytes  from %s\n", run.address,
-                     run.End() - 1, run.size, RunSource(map.places, run).c_str());
+    for (const MapRow& row : MapRows(map))
+        std::fprintf(out, "    0x%08" PRIX32 "-0x%08" PRIX64 " %10" PRIu64 " bytes  from %s\n",
+                     row.address, row.end - 1, row.end - row.address, row.source.c_str());
     std::fprintf(out, "  data bytes:          %" PRIu64 "\n", map.DataBytes());
+    if (map.places == PlaceKind::Section)
+        std::fprintf(out,
+                     "  left out:            %" PRIu64 " bytes of the loadable segments that no "
+                     "section holds (ELF headers, padding between sections)\n",
+                     map.leftOutBytes);
+    else if (map.format == FirmwareFormat::Elf)
+        std::fprintf(out, "  read by segments:    the file has no section headers, so its "
+                          "loadable segments are sent whole, with any headers and padding "
+                          "they hold\n");
     if (map.entryGiven)
         std::fprintf(out, "  entry address:       0x%08" PRIX32 "\n", map.entry);
     else

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,10 @@
 
 namespace quelvar {
 
-// What a place in a converted file is: a line of an Intel HEX file, a segment of an ELF file
+// What a place in a converted file is: a line of an Intel HEX file, a section of an ELF file
+// (numbered as its section headers are), a segment of an ELF file without section headers
 // (numbered from 0 as its program headers are), or the bytes of a raw binary file.
-enum class PlaceKind { Line, Segment, FileBytes };
+enum class PlaceKind { Line, Section, Segment, FileBytes };
 
 // A run of data that one place or a row of places wrote at consecutive addresses.
 struct ImageRun {
@@ -39,6 +41,11 @@ struct FirmwareImage {
     std::uint32_t entry = 0;
     // Whether the file (or the user) named the entry; without it the end record names 0.
     bool entryGiven = false;
+    // The names of the places that wrote the runs, where places have names (ELF sections).
+    std::map<std::size_t, std::string> placeNames;
+    // Bytes of the file that lie in its loadable parts but belong to no place that loads:
+    // the headers and alignment padding inside an ELF file's segments. They are not sent.
+    std::uint64_t leftOutBytes = 0;
 
     // Which places wrote which bytes, when a run can hold several (the lines of an Intel HEX
     // file): in offset order, each stretch `count` places numbered on from `first`, each
