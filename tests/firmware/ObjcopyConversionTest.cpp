@@ -3,6 +3,7 @@
 // and objcopy must read the records the local check made as the same image.
 
 #include "ChildProcess.h"
+#include "ElfFile.h"
 #include "ObjcopyImage.h"
 #include "RandomBytes.h"
 #include "TempDir.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -285,6 +287,69 @@ TEST(ObjcopyConversionTest, ElfFilesOfEveryClassAndByteOrderGiveObjcopysImageAnd
             test::TempDir dir;
             const std::string elf = LinkElf(dir, format, sections, 0xFFFFFFF1);
             ExpectSameAsObjcopy(elf, ObjcopySRecords(elf));
+        }
+    }
+}
+
+// Files written field by field for the rules of where a section loads, which linked
+// programs seldom show: objcopy is the judge of each.
+TEST(ObjcopyConversionTest, SectionsLoadWhereObjcopyLoadsThem) {
+    using test::ElfFile;
+    using Field = ElfFile::Field;
+    const struct {
+        const char* name;
+        std::function<std::string(ElfFile&)> make;
+    } cases[] = {
+        {"every physical address 0 in two loadable segments: sections load where they run",
+         [](ElfFile& elf) {
+             elf.AddSegment(0, RandomBytes(48, 1));
+             elf.SetVirtualAddress(0, 0x1000);
+             elf.AddSegment(0, RandomBytes(16, 2));
+             elf.SetVirtualAddress(1, 0x2000);
+             elf.AddSection(".text", 0, 8, 40);
+             elf.AddSection(".data", 1, 0, 16, ElfFile::kAlloc | ElfFile::kWrite);
+             return elf.Build();
+         }},
+        {"one loadable segment at physical address 0: its sections load from 0 on",
+         [](ElfFile& elf) {
+             elf.AddSegment(0, RandomBytes(48, 3));
+             elf.SetVirtualAddress(0, 0x1000);
+             elf.AddSection(".text", 0, 8, 40);
+             return elf.Build();
+         }},
+        {"thread-local data loads where the thread-local storage template says",
+         [](ElfFile& elf) {
+             elf.AddSegment(0x08000000, RandomBytes(64, 4));
+             elf.SetVirtualAddress(0, 0x20000000);
+             const std::size_t tls = elf.AddSegment(0x09000000, "", 0, ElfFile::kTls);
+             elf.AddSection(".data", 0, 0, 32, ElfFile::kAlloc | ElfFile::kWrite);
+             elf.AddSection(".tdata", 0, 32, 32,
+                            ElfFile::kAlloc | ElfFile::kWrite | ElfFile::kThreadLocal);
+             std::string file = elf.Build();
+             // The template covers .tdata's bytes inside the loadable segment.
+             elf.Set(file, Field::Offset, elf.ContentsAt(0) + 32, tls);
+             elf.Set(file, Field::Virtual, 0x20000020, tls);
+             elf.Set(file, Field::FileSize, 32, tls);
+             elf.Set(file, Field::MemorySize, 32, tls);
+             return file;
+         }},
+        {"a section in no loadable segment loads where it runs",
+         [](ElfFile& elf) {
+             elf.AddSegment(0x08000000, RandomBytes(32, 5));
+             elf.AddSegment(0x00400000, RandomBytes(24, 6), 0, ElfFile::kNote);
+             elf.AddSection(".text", 0, 0, 32);
+             elf.AddSection(".note.id", 1, 4, 20);
+             return elf.Build();
+         }},
+    };
+    for (const bool wide : {false, true}) {
+        for (const auto& c : cases) {
+            test::TempDir dir;
+            ElfFile elf(wide, false);
+            elf.SetEntry(0x1001);
+            const std::string path = dir.WriteFile("made.elf", c.make(elf));
+            SCOPED_TRACE(std::string(c.name) + (wide ? " (ELF64)" : " (ELF32)"));
+            ExpectSameAsObjcopy(path, ObjcopySRecords(path));
         }
     }
 }
