@@ -3,6 +3,7 @@
 #include "module-sim/ModuleImage.h"
 
 #include <string>
+#include <vector>
 
 namespace quelvar::test {
 
@@ -17,5 +18,8 @@ namespace quelvar::test {
 // Where two records write the same address objcopy does not say which wins, so a text
 // whose records overlap is a failure of the test.
 modulesim::ModuleImage ObjcopyImage(const std::string& firmwareText);
+
+// The images of several S-record files, by path, in one reading: for tests of many files.
+std::vector<modulesim::ModuleImage> ObjcopyImages(const std::vector<std::string>& paths);
 
 } // namespace quelvar::test
