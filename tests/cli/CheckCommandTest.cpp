@@ -1,6 +1,7 @@
 // quelvar-cli run as a separate process, as scripts on a production line run it.
 
 #include "ChildProcess.h"
+#include "ElfFile.h"
 #include "SRecordText.h"
 #include "TempDir.h"
 
@@ -163,10 +164,36 @@ const std::string kHexText = ":020000040800F2\r\n"
                              ":0400000508000101ED\r\n"
                              ":00000001FF\r\n";
 
+// A program behind a 64-byte loader, as a linker writes it: the first segment holds the
+// ELF headers below the vector table; .data runs in RAM and loads right after .text.
+std::string LinkedElf() {
+    test::ElfFile elf(false, false);
+    elf.SetEntry(0x08000041);
+    elf.AddSegment(0x08000000, std::string(64, 'H') + std::string(56, '\x11'));
+    elf.AddSegment(0x08000078, std::string(8, '\x22'), 0x100);
+    elf.SetVirtualAddress(1, 0x20000000);
+    elf.AddSection(".isr_vector", 0, 64, 16);
+    elf.AddSection(".text", 0, 80, 40);
+    elf.AddSection(".data", 1, 0, 8, test::ElfFile::kAlloc | test::ElfFile::kWrite);
+    elf.AddSection(".bss", 1, 8, 0x100, test::ElfFile::kAlloc | test::ElfFile::kWrite,
+                   test::ElfFile::kNoBits);
+    return elf.Build();
+}
+
+// The same without section headers: only its segments say what loads.
+std::string StrippedElf() {
+    test::ElfFile elf(false, false);
+    elf.SetEntry(0x08000041);
+    elf.AddSegment(0x08000000, std::string(120, '\x11'));
+    return elf.Build();
+}
+
 TEST(CliCheckTest, AConvertedFileGivesItsMemoryMap) {
     test::TempDir dir;
     const std::string hex = dir.WriteFile("app.hex", kHexText);
     const std::string bin = dir.WriteFile("app.bin", std::string("\x01\x00\x02", 3));
+    const std::string elf = dir.WriteFile("app.elf", LinkedElf());
+    const std::string stripped = dir.WriteFile("stripped.elf", StrippedElf());
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -186,6 +213,24 @@ TEST(CliCheckTest, AConvertedFileGivesItsMemoryMap) {
                "  data bytes:          3\n"
                "  entry address:       0x20000000\n"
                "  records to send:     4 (1 header, 1 data, 1 count, 1 end)\n"},
+        {{"check", elf},
+         elf + ": valid firmware file (ELF, converted to S-records)\n"
+               "  memory map:\n"
+               "    0x08000040-0x0800007F         64 bytes  from .isr_vector, .text, .data\n"
+               "  data bytes:          64\n"
+               "  left out:            64 bytes of the loadable segments that no section "
+               "holds (ELF headers, padding between sections)\n"
+               "  entry address:       0x08000041\n"
+               "  records to send:     7 (1 header, 4 data, 1 count, 1 end)\n"},
+        {{"check", stripped},
+         stripped + ": valid firmware file (ELF, converted to S-records)\n"
+                    "  memory map:\n"
+                    "    0x08000000-0x08000077        120 bytes  from segment 0\n"
+                    "  data bytes:          120\n"
+                    "  read by segments:    the file has no section headers, so its loadable "
+                    "segments are sent whole, with any headers and padding they hold\n"
+                    "  entry address:       0x08000041\n"
+                    "  records to send:     7 (1 header, 4 data, 1 count, 1 end)\n"},
         {{"check", "--base", "4096", "--entry", "0x1001", bin},
          bin + ": valid firmware file (raw binary, converted to S-records)\n"
                "  memory map:\n"
