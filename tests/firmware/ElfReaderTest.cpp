@@ -4,6 +4,7 @@
 #include "firmware/ElfReader.h"
 
 #include "ElfFile.h"
+#include "ElfVariants.h"
 #include "ImageText.h"
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
@@ -17,29 +18,12 @@
 namespace quelvar {
 namespace {
 
+using test::Counting;
 using test::ElfFile;
+using Refusal = test::ElfRefusal;
+using Variant = test::ElfVariant;
 using Field = test::ElfFile::Field;
 using testing::HasSubstr;
-
-struct Variant {
-    const char* name;
-    bool wide;
-    bool bigEndian;
-};
-
-const Variant kVariants[] = {
-    {"ELF32 little-endian", false, false},
-    {"ELF32 big-endian", false, true},
-    {"ELF64 little-endian", true, false},
-    {"ELF64 big-endian", true, true},
-};
-
-std::string Counting(std::size_t size, unsigned first) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(first + i);
-    return bytes;
-}
 
 // Three loadable segments out of address order, one that loads nothing from the file, and
 // a note between them.
@@ -55,7 +39,7 @@ ElfFile SampleFile(const Variant& variant) {
 }
 
 TEST(ElfReaderTest, LoadsTheFileContentsOfLoadableSegmentsAtTheirPhysicalAddresses) {
-    for (const Variant& variant : kVariants) {
+    for (const Variant& variant : test::kElfVariants) {
         const ElfFile elf = SampleFile(variant);
         std::string file = elf.Build();
         // The virtual address is not where the segment loads.
@@ -89,7 +73,7 @@ TEST(ElfReaderTest, LoadsTheFileContentsOfLoadableSegmentsAtTheirPhysicalAddress
 }
 
 TEST(ElfReaderTest, ReadsTheSegmentCountFromTheFirstSectionHeaderWhenTheHeaderHasNoRoom) {
-    for (const Variant& variant : kVariants) {
+    for (const Variant& variant : test::kElfVariants) {
         const ElfFile elf = SampleFile(variant);
         std::string file = elf.Build();
         // A section header of zeros at the end, whose sh_info holds the count.
@@ -110,18 +94,6 @@ TEST(ElfReaderTest, ReadsTheSegmentCountFromTheFirstSectionHeaderWhenTheHeaderHa
         EXPECT_EQ(fault.place, "ELF header");
         EXPECT_THAT(fault.what, HasSubstr("first section header"));
     }
-}
-
-struct Refusal {
-    const char* name;
-    // Spoils the sample file.
-    std::function<void(const ElfFile&, std::string&)> spoil;
-    const char* place;
-    std::vector<std::string> words; // parts of the fault's description
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
 }
 
 // Refusals whose words do not depend on the class or the byte order.
@@ -211,18 +183,7 @@ const Refusal kRefusals[] = {
 class ElfRefusalTest : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ElfRefusalTest, NamesThePlaceAndWhatIsWrongThereInEveryClassAndByteOrder) {
-    const Refusal& c = GetParam();
-    for (const Variant& variant : kVariants) {
-        const ElfFile elf = SampleFile(variant);
-        std::string file = elf.Build();
-        c.spoil(elf, file);
-        FirmwareImage image;
-        ConversionFault fault;
-        ASSERT_FALSE(ReadElfImage(file, image, fault)) << variant.name;
-        EXPECT_EQ(fault.place, c.place) << variant.name;
-        for (const std::string& words : c.words)
-            EXPECT_THAT(fault.what, HasSubstr(words)) << variant.name;
-    }
+    test::ExpectRefusedInEveryVariant(GetParam(), SampleFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ElfRefusalTest, testing::ValuesIn(kRefusals),
@@ -292,7 +253,7 @@ TEST(ElfReaderTest, RefusesWhatOnlyOneClassCanHold) {
 // The local check tells an ELF file by its content and says where it is wrong; the records
 // it makes name the file and carry the segments' bytes.
 TEST(ElfReaderTest, TheLocalCheckReadsElfFilesWhateverTheirName) {
-    const ElfFile elf = SampleFile(kVariants[1]);
+    const ElfFile elf = SampleFile(test::kElfVariants[1]);
     std::string file = elf.Build();
     test::TempDir dir;
     std::string text;

@@ -3,6 +3,7 @@
 // also hold; and every refusal of the section headers names its place.
 
 #include "ElfFile.h"
+#include "ElfVariants.h"
 #include "firmware/ElfReader.h"
 
 #include <functional>
@@ -15,29 +16,12 @@
 namespace quelvar {
 namespace {
 
+using test::Counting;
 using test::ElfFile;
+using Refusal = test::ElfRefusal;
+using Variant = test::ElfVariant;
 using Field = test::ElfFile::Field;
 using testing::HasSubstr;
-
-struct Variant {
-    const char* name;
-    bool wide;
-    bool bigEndian;
-};
-
-const Variant kVariants[] = {
-    {"ELF32 little-endian", false, false},
-    {"ELF32 big-endian", false, true},
-    {"ELF64 little-endian", true, false},
-    {"ELF64 big-endian", true, true},
-};
-
-std::string Counting(std::size_t size, unsigned first) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(first + i);
-    return bytes;
-}
 
 // As a linker lays out a program behind a bootloader: the first segment begins with 64
 // bytes of headers below the vector table and has 4 bytes of padding before the read-only
@@ -64,7 +48,7 @@ ElfFile SampleFile(const Variant& variant) {
 }
 
 TEST(ElfSectionsTest, LoadsTheSectionsAtTheirLoadAddressesAndLeavesOutHeadersAndPadding) {
-    for (const Variant& variant : kVariants) {
+    for (const Variant& variant : test::kElfVariants) {
         const std::string file = SampleFile(variant).Build();
         FirmwareImage image;
         ConversionFault fault;
@@ -98,7 +82,7 @@ TEST(ElfSectionsTest, LoadsTheSectionsAtTheirLoadAddressesAndLeavesOutHeadersAnd
 // With 65280 sections or more, the count and the name table's index stand in the first
 // section header; a reader that does not look there finds no sections at all.
 TEST(ElfSectionsTest, ReadsTheSectionCountAndNameTableFromTheFirstSectionHeader) {
-    for (const Variant& variant : kVariants) {
+    for (const Variant& variant : test::kElfVariants) {
         const ElfFile elf = SampleFile(variant);
         std::string file = elf.Build();
         elf.Set(file, Field::SectionCount, 0);
@@ -112,17 +96,6 @@ TEST(ElfSectionsTest, ReadsTheSectionCountAndNameTableFromTheFirstSectionHeader)
         EXPECT_EQ(image.runs.size(), 4u) << variant.name;
         EXPECT_EQ(image.placeNames.at(5), ".data") << variant.name;
     }
-}
-
-struct Refusal {
-    const char* name;
-    std::function<void(const ElfFile&, std::string&)> spoil;
-    const char* place;
-    std::vector<std::string> words;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
 }
 
 const Refusal kRefusals[] = {
@@ -186,18 +159,7 @@ const Refusal kRefusals[] = {
 class ElfSectionRefusalTest : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ElfSectionRefusalTest, NamesThePlaceAndWhatIsWrongThereInEveryClassAndByteOrder) {
-    const Refusal& c = GetParam();
-    for (const Variant& variant : kVariants) {
-        const ElfFile elf = SampleFile(variant);
-        std::string file = elf.Build();
-        c.spoil(elf, file);
-        FirmwareImage image;
-        ConversionFault fault;
-        ASSERT_FALSE(ReadElfImage(file, image, fault)) << variant.name;
-        EXPECT_EQ(fault.place, c.place) << variant.name;
-        for (const std::string& words : c.words)
-            EXPECT_THAT(fault.what, HasSubstr(words)) << variant.name;
-    }
+    test::ExpectRefusedInEveryVariant(GetParam(), SampleFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ElfSectionRefusalTest, testing::ValuesIn(kRefusals),
