@@ -34,10 +34,11 @@ struct FirmwareSource {
 
 // The local check of an upload: reads the file at `path` and builds the record list from it.
 // An S-record file is read into `text`, and `records` are views into it. A file of another
-// format (Intel HEX, ELF, or a raw binary image when `options` gives its base) is read into
-// a memory image, and `text` receives the records made of it, which `records` are views
-// into: the S0 header naming the file, S3 data records, count records as an S-record file's
-// list has them, and the S7 end record.
+// format (Intel HEX, ELF, or a raw binary image when `options` gives its base), or an
+// S-record file of 16- or 24-bit addresses when `options` allow it, is read into a memory
+// image, and `text` receives the records made of it, which `records` are views into: the S0
+// header naming the file, S3 data records, count records as an S-record file's list has
+// them, and the S7 end record.
 //
 // On BadFormat, `records` holds the entries accepted before the fault (none for a file
 // that is not an S-record file), and `text` may hold only the start of the file: reading

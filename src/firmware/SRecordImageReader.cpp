@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 
 namespace quelvar {
 
@@ -46,9 +48,10 @@ TypeRole RoleOf(char type) {
     }
 }
 
-// The byte at `index` of a checked record: 0 is its byte count.
-unsigned ByteAt(std::string_view record, std::size_t index) {
-    return HexDigitValue(record[2 + 2 * index]) * 16u + HexDigitValue(record[3 + 2 * index]);
+// The value of `bytes` bytes of a checked record from its byte `index` on; 0 is its byte
+// count.
+std::uint32_t BytesAt(std::string_view record, std::size_t index, std::size_t bytes = 1) {
+    return HexToInt(record.substr(2 + 2 * index, 2 * bytes));
 }
 
 // Why the byte count of a data or end record cannot be: too small for its address and
@@ -67,6 +70,13 @@ public:
     explicit SRecordImageReader(std::string_view text) : m_text(text) {
         m_image.format = FirmwareFormat::SRecord;
         m_image.places = PlaceKind::Line;
+        try {
+            m_image.bytes.reserve(text.size() / 2); // two digits a byte, at the most
+        } catch (const std::bad_alloc&) {
+            // The image grows as it is read instead.
+        } catch (const std::length_error&) {
+            // The image grows as it is read instead.
+        }
     }
 
     bool Read(FirmwareImage& image, ConversionFault& fault) {
@@ -105,13 +115,11 @@ private:
     bool ReadRecord(std::string_view record, TypeRole role) {
         if (role.kind != '3' && role.kind != '7')
             return true;
-        const std::size_t count = ByteAt(record, 0);
+        const std::size_t count = BytesAt(record, 0);
         const std::size_t frame = role.addressBytes + 1; // the address and the checksum
         if (count < frame || (role.kind == '7' && count != frame))
             return RefuseHere(ByteCountText(record, role));
-        std::uint32_t address = 0;
-        for (std::size_t i = 1; i <= role.addressBytes; ++i)
-            address = address << 8 | ByteAt(record, i);
+        const std::uint32_t address = BytesAt(record, 1, role.addressBytes);
         if (role.kind == '7') {
             m_image.entry = address;
             m_image.entryGiven = true;
@@ -126,7 +134,7 @@ private:
             return RefuseHere(PastAddressSpaceText(address, size));
         std::array<char, 0xFF> data{};
         for (std::size_t i = 0; i < size; ++i)
-            data[i] = static_cast<char>(ByteAt(record, 1 + role.addressBytes + i));
+            data[i] = static_cast<char>(BytesAt(record, 1 + role.addressBytes + i));
         m_image.AppendLineData(address, std::string_view(data.data(), size), m_line);
         return true;
     }
