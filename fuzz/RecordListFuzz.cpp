@@ -131,6 +131,9 @@ void CheckRecordDescription(std::string_view input, std::string_view cut) {
     std::string_view record;
     REQUIRE(quelvar::CheckRecordText(cut, record) ==
             quelvar::DescribeRecordTextFault(rest).empty());
+    // So must they for the types of every address width, which convert reads.
+    REQUIRE(quelvar::CheckRecordText(cut, record, quelvar::kAnyWidthRecordTypes) ==
+            quelvar::DescribeRecordTextFault(rest, 1, quelvar::kAnyWidthRecordTypes).empty());
 }
 
 // Checks the list that BuildRecordList left for `text`; `accepted` is what it returned.

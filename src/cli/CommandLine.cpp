@@ -244,7 +244,7 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckOptions& check) {
 CLI::App* AddConvertCommand(CLI::App& app, ConvertOptions& convert) {
     CLI::App* command = app.add_subcommand(
         "convert", "Write the S-records an upload of a firmware file would send, as an "
-                   "S-record file");
+                   "S-record file (also of S-records of 16- and 24-bit addresses)");
     AddFirmwareFile(command, convert.path, convert.reading);
     command
         ->add_option("-o,--output", convert.output,

@@ -15,7 +15,7 @@ namespace {
 // Hands every record of the upload of `content`, in order, to `take`.
 void ForEachRecord(const FirmwareContent& content, const std::string& path,
                    const std::function<void(std::string_view)>& take) {
-    if (content.format == FirmwareFormat::SRecord) {
+    if (!content.intoImage) {
         for (const std::string_view record : content.records)
             take(record);
         return;
@@ -61,8 +61,11 @@ private:
 int RunConvertCommand(const ConvertOptions& options, std::FILE* out, std::FILE* err) {
     FirmwareContent content;
     LocalCheckFault fault;
-    const LocalCheckOutcome outcome =
-        ReadFirmwareContent(options.path, content, &fault, options.reading);
+    // Unlike an upload, convert takes S-records of 16- and 24-bit addresses: it makes the
+    // module's records of them.
+    FirmwareReadOptions reading = options.reading;
+    reading.anyAddressWidth = true;
+    const LocalCheckOutcome outcome = ReadFirmwareContent(options.path, content, &fault, reading);
     if (outcome != LocalCheckOutcome::Valid) {
         PrintCheckFailure(options.path, outcome, content.records.GetSize(), fault, err);
         return kExitFailure;

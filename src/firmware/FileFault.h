@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/SRecordCheck.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +14,9 @@ namespace quelvar {
 struct FileFault {
     std::size_t line = 0; // 1-based line where the refused record text starts; 0: empty text
     std::string what;     // what is wrong there, without the line
+    // The record's type ('0' to '9') when the check refused the record for its type; 0
+    // when anything else was wrong.
+    char refusedType = 0;
 };
 
 // The rule of the record order that a record, or the end of the text, broke.
@@ -26,16 +31,32 @@ enum class OrderFault {
     NoEnd,            // the text ended without an end record
 };
 
+// The record types that the text of an order fault names. The defaults are those of the
+// module's records.
+struct OrderFaultTypes {
+    char record = 0;            // the refused record's type; 0: S3 for data, S7 for an end
+    char end = '7';             // the type of the end record read before it
+    const char* data = "S3";    // the types a data record may have, as the text lists them
+    const char* endings = "S7"; // the types an end record may have
+};
+
 FileFault EmptyTextFault();
 
-// The record text at `pos` of `text` failed the record check.
-FileFault RecordTextFault(std::string_view text, std::size_t pos);
+// The record text at `pos` of `text` failed the record check, which took `types`.
+FileFault RecordTextFault(std::string_view text, std::size_t pos,
+                          RecordTypes types = kModuleRecordTypes);
 
 // The record at `pos` of `text` broke an order rule.
-FileFault OrderFaultAt(std::string_view text, std::size_t pos, OrderFault fault);
+FileFault OrderFaultAt(std::string_view text, std::size_t pos, OrderFault fault,
+                       const OrderFaultTypes& types = {});
 
 // `text` ended without a header or an end record: the fault stands on the line of its last
 // record text.
-FileFault OrderFaultAtEnd(std::string_view text, OrderFault fault);
+FileFault OrderFaultAtEnd(std::string_view text, OrderFault fault,
+                          const OrderFaultTypes& types = {});
+
+// The number of line ends in `text`: each LF, each CR LF, and each CR alone, a CR at the
+// end of `text` included.
+std::size_t CountLineEnds(std::string_view text);
 
 } // namespace quelvar

@@ -35,6 +35,16 @@ void FirmwareImage::NotePlace(std::size_t offset, std::size_t place, std::size_t
     placeStretches.push_back({offset, place, size, 1, true});
 }
 
+void FirmwareImage::AppendLineData(std::uint32_t address, std::string_view data,
+                                   std::size_t place) {
+    if (runs.empty() || runs.back().End() != address)
+        runs.push_back({address, bytes.size(), 0, place, place});
+    runs.back().size += data.size();
+    runs.back().lastPlace = place;
+    NotePlace(bytes.size(), place, data.size());
+    bytes.append(data);
+}
+
 namespace {
 
 // The address after the last byte that the place which wrote `address` wrote in `run`.

@@ -69,6 +69,10 @@ struct FirmwareImage {
     // Notes that `place` wrote `size` bytes from `offset` of `bytes` on, after every place
     // noted so far.
     void NotePlace(std::size_t offset, std::size_t place, std::size_t size);
+    // Appends the `data` (not empty) that `place`, a line after every place appended so far,
+    // writes at `address`: to the last run when they follow it, else as a run of their own.
+    // The caller keeps them inside the 32-bit space.
+    void AppendLineData(std::uint32_t address, std::string_view data, std::size_t place);
 };
 
 // Why a file could not be converted: the place ("line 12", "segment 2", "ELF header") and

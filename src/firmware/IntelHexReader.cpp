@@ -1,6 +1,7 @@
 #include "firmware/IntelHexReader.h"
 
 #include "firmware/HexText.h"
+#include "firmware/LineFaultText.h"
 #include "firmware/ShownText.h"
 
 #include <algorithm>
@@ -262,17 +263,9 @@ bool IntelHexReader::AddData(std::uint32_t offset, const std::uint8_t* data, std
         return true;
     const std::uint64_t address = m_base + offset;
     if (address + size > kAddressSpace)
-        return Refuse("its data at " + HexAddress(address) + "-" + HexAddress(address + size - 1) +
-                      " run past 0xFFFFFFFF: the addresses must fit in 32 bits");
-    std::vector<ImageRun>& runs = m_image.runs;
-    if (runs.empty() || runs.back().End() != address) {
-        runs.push_back(
-            {static_cast<std::uint32_t>(address), m_image.bytes.size(), 0, m_line, m_line});
-    }
-    runs.back().size += size;
-    runs.back().lastPlace = m_line;
-    m_image.NotePlace(m_image.bytes.size(), m_line, size);
-    m_image.bytes.append(reinterpret_cast<const char*>(data), size);
+        return Refuse(PastAddressSpaceText(address, size));
+    m_image.AppendLineData(static_cast<std::uint32_t>(address),
+                           std::string_view(reinterpret_cast<const char*>(data), size), m_line);
     return true;
 }
 
@@ -294,8 +287,7 @@ bool IntelHexReader::Finish(FirmwareImage& image, ConversionFault& fault) {
     if (!m_refused) {
         if (const std::optional<RunOverlap> overlap = SortRuns(m_image)) {
             m_line = overlap->laterPlace;
-            Refuse("its data at " + HexAddressRange(overlap->first, overlap->last) +
-                   " were already written by line " + std::to_string(overlap->earlierPlace));
+            Refuse(LineOverlapText(*overlap));
         }
     }
     if (m_refused) {

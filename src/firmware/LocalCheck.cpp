@@ -1,10 +1,13 @@
 #include "firmware/LocalCheck.h"
 
 #include "firmware/BinaryImage.h"
+#include "firmware/ConvertAdvice.h"
 #include "firmware/ElfReader.h"
 #include "firmware/FirmwareFile.h"
 #include "firmware/IntelHexReader.h"
 #include "firmware/RecordList.h"
+#include "firmware/SRecordCheck.h"
+#include "firmware/SRecordImageReader.h"
 #include "firmware/SRecordMaker.h"
 
 #include <cstring>
@@ -18,6 +21,10 @@ namespace {
 struct Reading {
     LocalCheckOutcome outcome = LocalCheckOutcome::Valid;
     LocalCheckFault fault;
+    // The type of the S-record that the check refused for its type alone; 0 otherwise.
+    char refusedType = 0;
+    // The file was read into a memory image, not into a record list.
+    bool intoImage = false;
 };
 
 Reading CannotOpen(int error) {
@@ -34,8 +41,9 @@ Reading NotConverted(ConversionFault fault) {
 
 // The S-record file's path: the list is built while the file is read, and reading stops at
 // the first record that nothing after it can save, so a large file of junk costs its first
-// piece only. `first` is the first piece, read already; `more` whether more may follow.
-Reading CheckSRecordFile(FirmwareFileReader& file, std::string_view first, bool more,
+// piece only. `first` is the first piece, read already; `more` whether more may follow, then
+// whether more may follow what `text` holds.
+Reading CheckSRecordFile(FirmwareFileReader& file, std::string_view first, bool& more,
                          std::string& text, UploadRecords& records, bool describe) {
     text.clear();
     int error = 0;
@@ -51,9 +59,10 @@ Reading CheckSRecordFile(FirmwareFileReader& file, std::string_view first, bool 
     more = more && nul == nullptr;
     records.Reserve(MostRecordListEntries(file.Length()));
     RecordListBuilder list(records);
-    if (!list.Advance(text)) {
-        while (more && file.ReadMore(text, error) && !list.Advance(text)) {
-        }
+    bool settled = list.Advance(text);
+    while (more && !settled) {
+        more = file.ReadMore(text, error);
+        settled = more && list.Advance(text);
     }
     if (error != 0) {
         records = UploadRecords(); // its entries may be views into a text that failed
@@ -62,7 +71,28 @@ Reading CheckSRecordFile(FirmwareFileReader& file, std::string_view first, bool 
     FileFault fileFault;
     if (list.Finish(text, describe ? &fileFault : nullptr))
         return {};
-    return BadFormat({0, fileFault.line, std::move(fileFault.what), {}});
+    Reading refused = BadFormat({0, fileFault.line, std::move(fileFault.what), {}});
+    refused.refusedType = fileFault.refusedType;
+    return refused;
+}
+
+// An S-record file whose addresses may be 16 or 24 bits wide, whose first part `text` holds
+// (`more` tells whether more follows), read whole into `image`.
+Reading ReadAnyWidthSRecordFile(FirmwareFileReader& file, bool more, std::string& text,
+                                FirmwareImage& image) {
+    int error = 0;
+    while (more && file.ReadMore(text, error)) {
+    }
+    if (error != 0)
+        return CannotOpen(error);
+    ConversionFault fault;
+    const bool read = ReadSRecordImage(text, image, fault);
+    std::string().swap(text); // the image holds what counts
+    if (!read)
+        return NotConverted(std::move(fault));
+    Reading reading;
+    reading.intoImage = true;
+    return reading;
 }
 
 // Reads the rest of the file after `first`, byte for byte.
@@ -104,8 +134,26 @@ Reading ReadImage(FirmwareFileReader& file, FirmwareFormat format, std::string f
     return read ? Reading{} : NotConverted(std::move(fault));
 }
 
+// The S-record file at `path`, whose first piece is `first`: checked into a record list, or
+// read into `image` when options ask for any address width and the check refused only a
+// record type of another width.
+Reading ReadSRecordFile(const std::string& path, FirmwareFileReader& file, std::string_view first,
+                        bool more, const FirmwareReadOptions& options, std::string& text,
+                        UploadRecords& records, FirmwareImage& image, bool describe) {
+    Reading checked =
+        CheckSRecordFile(file, first, more, text, records, describe || options.anyAddressWidth);
+    if (options.anyAddressWidth && kAnyWidthRecordTypes.Has(checked.refusedType)) {
+        records = UploadRecords();
+        return ReadAnyWidthSRecordFile(file, more, text, image);
+    }
+    if (kNarrowAddressRecordTypes.Has(checked.refusedType))
+        checked.fault.what += "; " + ConvertCommandAdvice(path);
+    return checked;
+}
+
 // Reads the file at `path`: an S-record file into `text` and `records`, a file of another
-// format into `image`. `format` receives the format once the file's start has been read.
+// format (or an S-record file of any address width, when `options` allow it) into `image`.
+// `format` receives the format once the file's start has been read.
 Reading ReadContent(const std::string& path, const FirmwareReadOptions& options, std::string& text,
                     UploadRecords& records, FirmwareImage& image, FirmwareFormat& format,
                     bool describe) {
@@ -119,8 +167,10 @@ Reading ReadContent(const std::string& path, const FirmwareReadOptions& options,
         return CannotOpen(error);
     format = options.base ? FirmwareFormat::Binary : DetectFirmwareFormat(first);
     if (format == FirmwareFormat::SRecord)
-        return CheckSRecordFile(file, first, more, text, records, describe);
-    return ReadImage(file, format, std::move(first), more, options, image);
+        return ReadSRecordFile(path, file, first, more, options, text, records, image, describe);
+    Reading reading = ReadImage(file, format, std::move(first), more, options, image);
+    reading.intoImage = true;
+    return reading;
 }
 
 LocalCheckOutcome Report(Reading reading, LocalCheckFault* fault) {
@@ -138,9 +188,10 @@ std::string FirmwareFileName(const std::string& path) {
 
 LocalCheckOutcome ReadFirmwareContent(const std::string& path, FirmwareContent& content,
                                       LocalCheckFault* fault, const FirmwareReadOptions& options) {
-    return Report(ReadContent(path, options, content.text, content.records, content.image,
-                              content.format, fault != nullptr),
-                  fault);
+    Reading reading = ReadContent(path, options, content.text, content.records, content.image,
+                                  content.format, fault != nullptr);
+    content.intoImage = reading.intoImage;
+    return Report(std::move(reading), fault);
 }
 
 LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, UploadRecords& records,
@@ -152,7 +203,7 @@ LocalCheckOutcome RunLocalCheck(const std::string& path, std::string& text, Uplo
         ReadContent(path, options, text, records, image, format, fault != nullptr);
     if (source != nullptr)
         source->format = format;
-    if (reading.outcome == LocalCheckOutcome::Valid && format != FirmwareFormat::SRecord) {
+    if (reading.outcome == LocalCheckOutcome::Valid && reading.intoImage) {
         BuildImageRecordList(image, FirmwareFileName(path), text, records);
         if (source != nullptr) {
             image.bytes = {};

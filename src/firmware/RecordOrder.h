@@ -20,38 +20,47 @@ struct RecordOrder {
     bool dataSeen = false;
     std::uint32_t countSinceLastCountRecord = 0;
 
-    // Applies the record's type rule and appends what the list gets: the record, and after
-    // every kMaxRecordsPerCount data records a count record. False, with nothing changed,
-    // when the rule refuses the record.
-    bool Accept(std::string_view record, UploadRecords& records) {
-        switch (record[1]) {
+    // Applies the type rule of a record of `kind`: '0' header, '3' data, '5' count, '7' end.
+    // False, with nothing changed, when the rule refuses it.
+    bool Take(char kind) {
+        switch (kind) {
         case '0':
             if (headerSeen || endSeen || countSinceLastCountRecord != 0)
                 return false;
-            records.Add(record);
             headerSeen = true;
             return true;
         case '3':
             if (!headerSeen || endSeen)
                 return false;
-            records.Add(record);
             dataSeen = true;
-            if (++countSinceLastCountRecord == kMaxRecordsPerCount) {
-                records.AddOwned(MakeCountRecord(kMaxRecordsPerCount));
-                countSinceLastCountRecord = 0;
-            }
             return true;
         case '5':
             return true;
         case '7':
             if (!headerSeen || endSeen || !dataSeen)
                 return false;
-            records.Add(record);
             endSeen = true;
             return true;
         default:
             return false;
         }
+    }
+
+    // Applies the record's type rule and appends what the list gets: the record, and after
+    // every kMaxRecordsPerCount data records a count record. False, with nothing changed,
+    // when the rule refuses the record.
+    bool Accept(std::string_view record, UploadRecords& records) {
+        const char kind = record[1];
+        if (!Take(kind))
+            return false;
+        if (kind == '5')
+            return true;
+        records.Add(record);
+        if (kind == '3' && ++countSinceLastCountRecord == kMaxRecordsPerCount) {
+            records.AddOwned(MakeCountRecord(kMaxRecordsPerCount));
+            countSinceLastCountRecord = 0;
+        }
+        return true;
     }
 
     // The count record of the data records since the last count record, which stands before

@@ -38,18 +38,32 @@ std::string DescribeLineStart(std::string_view rest) {
     return "the line begins with " + Shown(rest, 0) + " instead of \"S\"";
 }
 
-std::string DescribeType(std::string_view rest) {
+// "S0, S3, S5 and S7": the types of `types`, the last two joined by `last`.
+std::string TypeList(RecordTypes types, const char* last) {
+    std::string list;
+    std::string previous;
+    for (char type = '0'; type <= '9'; ++type) {
+        if (!types.Has(type))
+            continue;
+        if (!previous.empty())
+            list += (list.empty() ? "" : ", ") + previous;
+        previous = std::string("S") + type;
+    }
+    return list.empty() ? previous : list + " " + last + " " + previous;
+}
+
+std::string DescribeType(std::string_view rest, RecordTypes types) {
     if (LineStopsAt(rest, 1))
         return WhatStopsAt(rest, 1) + " after \"S\", with no record type";
     const char type = rest[1];
     if (type <= ' ' || type >= 0x7F)
-        return "\"S\" is followed by " + Shown(rest, 1) +
-               " instead of a record type (S0, S3, S5 or S7)";
-    std::string what =
-        std::string("record type S") + type + " is not accepted (only S0, S3, S5 and S7 are)";
+        return "\"S\" is followed by " + Shown(rest, 1) + " instead of a record type (" +
+               TypeList(types, "or") + ")";
+    std::string what = std::string("record type S") + type + " is not accepted (only " +
+                       TypeList(types, "and") + " are)";
     // The types of 16-bit and 24-bit addresses: the tool that wrote the file can be told
     // to write 32-bit ones.
-    if (type == '1' || type == '2' || type == '8' || type == '9')
+    if (kNarrowAddressRecordTypes.Has(type))
         what += ": the file must use 32-bit addresses";
     return what;
 }
@@ -60,7 +74,14 @@ unsigned PairValue(std::string_view rest, std::size_t pos) {
 
 } // namespace
 
-std::string DescribeRecordTextFault(std::string_view rest, std::size_t firstColumn) {
+char RefusedRecordType(std::string_view rest, RecordTypes types) {
+    if (rest.size() < 2 || rest[0] != 'S' || rest[1] < '0' || rest[1] > '9' || types.Has(rest[1]))
+        return 0;
+    return rest[1];
+}
+
+std::string DescribeRecordTextFault(std::string_view rest, std::size_t firstColumn,
+                                    RecordTypes types) {
     const auto column = [firstColumn](std::size_t pos) {
         return "column " + std::to_string(firstColumn + pos);
     };
@@ -69,8 +90,8 @@ std::string DescribeRecordTextFault(std::string_view rest, std::size_t firstColu
         return "the file ends where a record should begin";
     if (rest[0] != 'S')
         return DescribeLineStart(rest);
-    if (LineStopsAt(rest, 1) || !IsAcceptedRecordType(rest[1]))
-        return DescribeType(rest);
+    if (LineStopsAt(rest, 1) || !types.Has(rest[1]))
+        return DescribeType(rest, types);
 
     for (std::size_t pos = 2; pos < 4; ++pos) {
         if (LineStopsAt(rest, pos))

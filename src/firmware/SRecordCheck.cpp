@@ -74,8 +74,8 @@ unsigned PairValue(std::string_view text, std::size_t pos) {
 
 // The check of the record at the start of `text`, reading no further than its line end:
 // the length of the exact record when it passes, 0 when it does not.
-std::size_t CheckedRecordLength(std::string_view text) {
-    if (text.size() < kShortestRecordText || text[0] != 'S' || !IsAcceptedRecordType(text[1]))
+std::size_t CheckedRecordLength(std::string_view text, RecordTypes types) {
+    if (text.size() < kShortestRecordText || text[0] != 'S' || !types.Has(text[1]))
         return 0;
 
     const unsigned byteCount = PairValue(text, 2);
@@ -95,16 +95,17 @@ std::size_t CheckedRecordLength(std::string_view text) {
 
 } // namespace
 
-bool CheckRecordText(std::string_view text, std::string_view& record) {
-    const std::size_t length = CheckedRecordLength(text);
+bool CheckRecordText(std::string_view text, std::string_view& record, RecordTypes types) {
+    const std::size_t length = CheckedRecordLength(text, types);
     if (length == 0)
         return false;
     record = text.substr(0, length);
     return true;
 }
 
-bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size_t& textLength) {
-    const std::size_t length = CheckedRecordLength(rest);
+bool CheckFirstRecord(std::string_view rest, std::string_view& record, std::size_t& textLength,
+                      RecordTypes types) {
+    const std::size_t length = CheckedRecordLength(rest, types);
     if (length == 0)
         return false;
     // The record passed, so none of its characters up to its line end (type, digits, CR or

@@ -2,14 +2,18 @@
 
 #include "ChildProcess.h"
 #include "ElfFile.h"
+#include "ObjcopyImage.h"
+#include "RandomBytes.h"
 #include "SRecordText.h"
 #include "TempDir.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +28,13 @@ using test::RunProcess;
 ProcessResult Cli(std::vector<std::string> args) {
     args.insert(args.begin(), QUELVAR_CLI_PATH);
     return RunProcess(args);
+}
+
+// "DIR/app32.S19" for "DIR/app.S19".
+std::string ThirtyTwoBitName(const std::string& path) {
+    const std::filesystem::path file(path);
+    return (file.parent_path() / (file.stem().string() + "32" + file.extension().string()))
+        .string();
 }
 
 const std::string kValidText = "S00600004844521B\r\n" + test::MakeDataRecord(0x08000000, 16) +
@@ -318,6 +329,102 @@ TEST(CliConvertTest, AFileThatCannotBeWrittenLeavesWhatWasThere) {
     EXPECT_EQ(failed.err,
               "quelvar-cli: cannot write " + nowhere + ": " + std::strerror(ENOENT) + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+unsigned ByteOf(const std::string& record, std::size_t index) {
+    return static_cast<unsigned>(std::stoul(record.substr(2 + 2 * index, 2), nullptr, 16));
+}
+
+// Files of 16- and 24-bit records, as the tools write them for images in the low 16 MiB:
+// srec_cat each record by its own address (S1, S2, S3 in one file, then S5 and S7), objcopy
+// all of them by the highest address (S1 and S9 here).
+TEST(CliConvertTest, AFileOf16And24BitRecordsIsRefusedByCheckAndConvertedAsTheRefusalSays) {
+    test::TempDir dir;
+    const std::string binary = dir.WriteFile("image.bin", test::RandomBytes(200, 1));
+    const struct {
+        const char* name;
+        std::vector<std::string> tool; // the output file follows
+        std::uint32_t entry;
+    } files[] = {
+        {"mixed.srec",
+         {QUELVAR_SREC_CAT, binary, "-binary", "-offset", "0xFFE0", binary, "-binary", "-offset",
+          "0x1000000", "-execution-start-address", "0x1000004", "-o"},
+         0x1000004},
+        {"app.S19",
+         {QUELVAR_OBJCOPY, "-I", "binary", "-O", "srec", "--change-addresses", "0x1000", binary},
+         0x1000},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = (dir.Path() / file.name).string();
+        std::vector<std::string> tool = file.tool;
+        tool.push_back(path);
+        ASSERT_EQ(RunProcess(tool).exitCode, 0);
+        const std::string text = test::ReadWholeFile(path);
+
+        // check refuses it at its first S1 record, and says which command converts it.
+        const std::string output = ThirtyTwoBitName(path);
+        const ProcessResult checked = Cli({"check", path});
+        EXPECT_EQ(checked.exitCode, 1);
+        EXPECT_EQ(checked.err,
+                  "Record #1 has bad format. The file \"" + path +
+                      "\" is not a valid S19 Firmware File\n"
+                      "quelvar-cli: line 2: record type S1 is not accepted (only S0, S3, S5 and "
+                      "S7 are): the file must use 32-bit addresses; quelvar-cli convert " +
+                      path + " -o " + output + " writes a file of 32-bit records\n");
+
+        const ProcessResult converted = Cli({"convert", path, "-o", output});
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        const std::string written = test::ReadWholeFile(output);
+        const std::vector<std::string> records = Lines(written);
+        EXPECT_EQ(converted.out, output + ": " + std::to_string(records.size()) +
+                                     " records from the S-record file " + path + "\n");
+
+        // The module's records: the header naming the file, S3 data, count records, the
+        // S7 end record naming the file's entry; the same image as objcopy reads.
+        ASSERT_GE(records.size(), 4u);
+        std::string named;
+        for (std::size_t i = 3; i < ByteOf(records.front(), 0); ++i)
+            named += static_cast<char>(ByteOf(records.front(), i));
+        EXPECT_EQ(records.front().substr(0, 2) + named, std::string("S0") + file.name);
+        for (const std::string& record : records)
+            EXPECT_NE(std::string("0357").find(record[1]), std::string::npos) << record;
+        EXPECT_EQ(records.back().substr(0, 4), "S705");
+        EXPECT_EQ(ByteOf(records.back(), 1) << 24 | ByteOf(records.back(), 2) << 16 |
+                      ByteOf(records.back(), 3) << 8 | ByteOf(records.back(), 4),
+                  file.entry);
+        EXPECT_TRUE(test::ObjcopyImage(written) == test::ObjcopyImage(text));
+        EXPECT_EQ(Cli({"check", output}).exitCode, 0);
+    }
+}
+
+TEST(CliConvertTest, AFileTheCheckAcceptsIsWrittenAsItsRecordList) {
+    test::TempDir dir;
+    const std::string path = dir.WriteFile("app.S19", kValidText);
+    const std::string out = (dir.Path() / "out.S19").string();
+    ASSERT_EQ(Cli({"convert", path, "-o", out}).exitCode, 0);
+    EXPECT_EQ(test::ReadWholeFile(out), Cli({"check", "--list", path}).out)
+        << "the file's own records, with the program's count records";
+
+    // An S6 count record keeps the file from the module, as a record of a type it does not
+    // take; convert makes the module's records of the file.
+    std::string s6 = kValidText;
+    s6.insert(s6.find("S7"), "S604000003F8\r\n");
+    const std::string counted = dir.WriteFile("counted.S19", s6);
+    const ProcessResult checked = Cli({"check", counted});
+    EXPECT_TRUE(checked.err.ends_with("quelvar-cli: line 5: record type S6 is not accepted (only "
+                                      "S0, S3, S5 and S7 are)\n"))
+        << checked.err;
+    ASSERT_EQ(Cli({"convert", counted, "-o", out}).exitCode, 0);
+    EXPECT_TRUE(test::ObjcopyImage(test::ReadWholeFile(out)) == test::ObjcopyImage(kValidText));
 }
 
 } // namespace

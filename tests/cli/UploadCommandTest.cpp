@@ -580,6 +580,27 @@ TEST(CliUploadHintTest, APortThatCannotBeOpenedGetsAOneLineHintWithTheReason) {
     }
 }
 
+// S1 data and an S9 end record, as objcopy writes an image below 64 KiB: refused as the
+// module does not take them, with the command that converts the file.
+TEST(CliUploadHintTest, AFileOf16BitRecordsIsRefusedWithTheCommandThatConvertsIt) {
+    Bench bench(Link::Network);
+    bench.path = bench.Dir().WriteFile("app.S19", "S0030000FC\r\nS10510000102E7\r\nS9031000EC\r\n");
+    const std::string converted = (bench.Dir().Path() / "app32.S19").string();
+    for (const bool json : {false, true}) {
+        const ProcessResult result =
+            bench.Upload(json ? With(bench.LinkArgs(), {"--json"}) : bench.LinkArgs());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.out.find("Record #1 has bad format. The file"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.err, "quelvar-cli: line 2: record type S1 is not accepted (only S0, S3, "
+                              "S5 and S7 are): the file must use 32-bit addresses; quelvar-cli "
+                              "convert " +
+                                  bench.path + " -o " + converted +
+                                  " writes a file of 32-bit records\n");
+        EXPECT_TRUE(bench.FlashedImage().IsEmpty());
+    }
+}
+
 TEST(CliUploadHintTest, APortAnotherProgramHoldsIsNamedBusy) {
     Bench bench(Link::Serial);
     const int holder = ::open(bench.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 // user's files have, a folder given by mistake, a name that names nothing.
 
 #include "TempDir.h"
+#include "firmware/ConvertAdvice.h"
 #include "firmware/FirmwareFile.h"
 #include "platform/SystemError.h"
 
@@ -55,6 +56,27 @@ TEST(FirmwareFileNameTest, RefusesFoldersAndNamesOfNothingWithTheSystemsReason) 
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
     EXPECT_EQ(text, "left over");
+}
+
+// The command that the refusal of 16- and 24-bit records proposes, as the user would type
+// it for the path as given: the output beside the file, "32" after the name's stem.
+TEST(FirmwareFileNameTest, TheConvertAdviceNamesTheFileAndAThirtyTwoBitOneBesideIt) {
+    const struct {
+        const char* path;
+        const char* command;
+    } cases[] = {
+        {"app.S19", "quelvar-cli convert app.S19 -o app32.S19"},
+        {"/home/me/fw/app.v2.srec", "quelvar-cli convert /home/me/fw/app.v2.srec -o "
+                                    "/home/me/fw/app.v232.srec"},
+        {"build.d/firmware", "quelvar-cli convert build.d/firmware -o build.d/firmware32"},
+        {".hidden", "quelvar-cli convert .hidden -o .hidden32"},
+        {R"(C:\fw\app.mot)", R"(quelvar-cli convert C:\fw\app.mot -o C:\fw\app32.mot)"},
+        {"my fw/app.S19", "quelvar-cli convert \"my fw/app.S19\" -o \"my fw/app32.S19\""},
+        {"fw;rm/a.S19", "quelvar-cli convert \"fw;rm/a.S19\" -o \"fw;rm/a32.S19\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertCommandAdvice(c.path),
+                  std::string(c.command) + " writes a file of 32-bit records");
 }
 
 } // namespace

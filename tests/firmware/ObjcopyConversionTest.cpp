@@ -1,6 +1,7 @@
-// Intel HEX, ELF and raw binary files made by GNU binutils, converted by the local check and
-// by objcopy: both must write the same bytes at the same addresses and name the same entry,
-// and objcopy must read the records the local check made as the same image.
+// Intel HEX, ELF and raw binary files made by GNU binutils, and S-record files of 16- and
+// 24-bit addresses made by objcopy and srec_cat, converted by the local check and by
+// objcopy: both must write the same bytes at the same addresses and name the same entry, and
+// objcopy must read the records the local check made as the same image.
 
 #include "ChildProcess.h"
 #include "ElfFile.h"
@@ -9,6 +10,8 @@
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -30,6 +33,13 @@ std::string Hex(std::uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
     return text;
+}
+
+std::vector<std::string> With(std::vector<std::string> argv, const std::vector<std::string>& more,
+                              const std::vector<std::string>& last) {
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.insert(argv.end(), last.begin(), last.end());
+    return argv;
 }
 
 // Runs a program of binutils; the test fails when it does not succeed.
@@ -394,6 +404,100 @@ TEST(ObjcopyConversionTest, RawBinaryFilesGiveObjcopysImageAndEntry) {
         argv.insert(argv.end(), {binary, reference});
         ASSERT_TRUE(RunTool(argv));
         ExpectSameAsObjcopy(binary, reference, {c.base, c.entry});
+    }
+}
+
+// The types of the records of `text`, each once, in ascending order: "019" for S0, S1, S9.
+std::string TypesOf(const std::string& text) {
+    std::string types;
+    for (std::size_t at = text.find('S'); at != std::string::npos; at = text.find('S', at + 1)) {
+        if (at + 1 < text.size() && types.find(text[at + 1]) == std::string::npos)
+            types += text[at + 1];
+    }
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+// `text` with every digit in lower case; the "S" that begins a record stays.
+std::string LowerCaseDigits(std::string text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'S')
+            text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    }
+    return text;
+}
+
+// `text` with its line ends (CR LF, as objcopy and srec_cat write them) replaced.
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+    std::string changed;
+    for (const char c : text) {
+        if (c == '\n')
+            changed += lineEnd;
+        else if (c != '\r')
+            changed += c;
+    }
+    return changed;
+}
+
+TEST(ObjcopyConversionTest, SRecordFilesOfEveryAddressWidthGiveObjcopysImageAndEntry) {
+    test::TempDir dir;
+    const std::string small = dir.WriteFile("small.bin", RandomBytes(100, 9));
+    const std::string large = dir.WriteFile("large.bin", RandomBytes(3000, 10));
+    const std::string tiny = dir.WriteFile("tiny.bin", RandomBytes(30, 11));
+    // objcopy writes S1 or S2 records by the highest address, with an S9 or S8 end record;
+    // srec_cat writes each record by its own address, so one file mixes S1, S2 and S3, and
+    // ends with a count record and an end record of the start address's width.
+    const std::vector<std::string> toSRecords = {"-I", "binary", "-O", "srec",
+                                                 "--change-addresses"};
+    const struct {
+        const char* name;
+        std::vector<std::string> argv; // the output file follows
+        std::string types;             // the record types the file holds
+    } tools[] = {
+        {"s1", With({QUELVAR_OBJCOPY}, toSRecords, {"0x1000", small}), "019"},
+        {"s2", With({QUELVAR_OBJCOPY}, toSRecords, {"0x20000", large}), "028"},
+        {"s2-from-16-bit", With({QUELVAR_OBJCOPY}, toSRecords, {"0xFF00", large}), "028"},
+        {"mixed",
+         {QUELVAR_SREC_CAT, small, "-binary", "-offset", "0xFFF0", tiny, "-binary", "-offset",
+          "0xFFFFF0", large, "-binary", "-offset", "0x12345678", "-execution-start-address",
+          "0x12345679", "-o"},
+         "012357"},
+        {"s1-s8",
+         {QUELVAR_SREC_CAT, small, "-binary", "-offset", "0x100", "-execution-start-address",
+          "0x20000", "-o"},
+         "0158"},
+        {"s1-s2-s9",
+         {QUELVAR_SREC_CAT, large, "-binary", "-offset", "0xFFF0", "-execution-start-address",
+          "0xFFF4", "-o"},
+         "01259"},
+    };
+    std::vector<std::pair<std::string, std::string>> files; // name, text
+    for (const auto& tool : tools) {
+        const std::string path = (dir.Path() / (std::string(tool.name) + ".srec")).string();
+        ASSERT_TRUE(RunTool(With(tool.argv, {path}, {})));
+        const std::string text = test::ReadWholeFile(path);
+        EXPECT_EQ(TypesOf(text), tool.types) << text;
+        files.emplace_back(tool.name, text);
+    }
+    const std::string mixed = files[3].second;
+    files.emplace_back("lower-case", LowerCaseDigits(mixed));
+    files.emplace_back("lf", WithLineEnds(mixed, "\n"));
+    files.emplace_back("cr", WithLineEnds(mixed, "\r"));
+
+    FirmwareReadOptions anyWidth;
+    anyWidth.anyAddressWidth = true;
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.WriteFile(name + ".S19", text);
+        ExpectSameAsObjcopy(path, ObjcopySRecords(path, "srec"), anyWidth);
+        std::string converted;
+        UploadRecords records;
+        ASSERT_EQ(RunLocalCheck(path, converted, records, nullptr, anyWidth),
+                  LocalCheckOutcome::Valid);
+        EXPECT_TRUE(ModuleImage::OfRecords(records.Entries()) == test::ObjcopyImage(text));
+
+        // The upload's check refuses them as they are.
+        EXPECT_EQ(RunLocalCheck(path, converted, records), LocalCheckOutcome::BadFormat);
     }
 }
 
