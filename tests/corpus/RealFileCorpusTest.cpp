@@ -54,6 +54,7 @@ struct CorpusFile {
     std::string objcopy;          // the objcopy that reads it as its makers' tools do
     std::string refusal = {};     // empty: objcopy's image; else words of quelvar-cli's refusal
     std::string inputFormat = {}; // for objcopy, where it cannot tell by itself
+    std::string recordTypes = {}; // S-record types the file must hold to prove its point
 };
 
 // The Cortex-M program linked in each layout, by the toolchain's assembler and linker.
@@ -136,6 +137,47 @@ std::vector<CorpusFile> DebianHexFiles() {
     return files;
 }
 
+// S-records of 16- and 24-bit addresses, as objcopy and srec_cat write them unless told
+// otherwise, made of files of the corpus: the check refuses them, convert takes them.
+std::vector<CorpusFile> ShortAddressFiles(const test::TempDir& dir) {
+    const std::string boot512 = (dir.Path() / "boot512.elf").string();
+    const std::string mega2560 = kArduinoBootloaders + "/stk500v2/stk500boot_v2_mega2560.hex";
+    const std::string s19 = (dir.Path() / "boot512.s19").string();
+    const std::string s28 = (dir.Path() / "mega2560.s28").string();
+    const std::string mixed = (dir.Path() / "microbit.srec").string();
+    std::vector<CorpusFile> files;
+    if (Run({QUELVAR_ARM_OBJCOPY, "-O", "srec", boot512, s19}))
+        files.push_back({"arm-none-eabi-objcopy's S1 records of the Cortex-M program from 0x200",
+                         s19,
+                         QUELVAR_OBJCOPY,
+                         {},
+                         "srec",
+                         "019"});
+    if (Run({QUELVAR_OBJCOPY, "-I", "ihex", "-O", "srec", mega2560, s28}))
+        files.push_back({"objcopy's S2 records of the Arduino Mega's bootloader",
+                         s28,
+                         QUELVAR_OBJCOPY,
+                         {},
+                         "srec",
+                         "028"});
+    if (Run({QUELVAR_SREC_CAT, kMicrobit, "-intel", "-o", mixed}))
+        files.push_back({"srec_cat's S1, S2 and S3 records of the micro:bit's MicroPython",
+                         mixed,
+                         QUELVAR_OBJCOPY,
+                         {},
+                         "srec",
+                         "012358"});
+    return files;
+}
+
+// Whether `text` holds a record of each of the `types`.
+bool HoldsRecordTypes(const std::string& text, const std::string& types) {
+    return std::all_of(types.begin(), types.end(), [&text](char type) {
+        return text.starts_with(std::string("S") + type) ||
+               text.find(std::string("\nS") + type) != std::string::npos;
+    });
+}
+
 // The address of the file's end record (S7, S8 or S9), if it has one.
 std::optional<std::uint32_t> EndAddress(const std::string& text) {
     std::optional<std::uint32_t> entry;
@@ -182,6 +224,8 @@ struct Conversion {
 std::optional<Conversion> Convert(const CorpusFile& file, const test::TempDir& dir,
                                   std::size_t number) {
     SCOPED_TRACE(file.name + " (" + file.path + ")");
+    EXPECT_TRUE(HoldsRecordTypes(test::ReadWholeFile(file.path), file.recordTypes))
+        << "the file should hold records of types " << file.recordTypes;
     const std::string stem = (dir.Path() / std::to_string(number)).string();
     const Conversion conversion{&file, stem + ".S19", stem + ".objcopy.srec"};
     const ProcessResult converted =
@@ -194,6 +238,14 @@ std::optional<Conversion> Convert(const CorpusFile& file, const test::TempDir& d
         return std::nullopt;
     }
     EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    if (file.inputFormat == "srec") {
+        // The upload's check keeps refusing what the module does not take, and says how to
+        // convert it.
+        const ProcessResult checked = RunProcess({QUELVAR_CLI_PATH, "check", file.path});
+        EXPECT_EQ(checked.exitCode, 1);
+        EXPECT_NE(checked.err.find("writes a file of 32-bit records"), std::string::npos)
+            << checked.err;
+    }
     std::vector<std::string> argv{file.objcopy};
     if (!file.inputFormat.empty())
         argv.insert(argv.end(), {"-I", file.inputFormat});
@@ -213,6 +265,9 @@ TEST(RealFileCorpusTest, QuelvarCliSendsWhatObjcopyMakesOfFilesOthersMade) {
                      QUELVAR_OBJCOPY});
     const std::vector<CorpusFile> hex = DebianHexFiles();
     files.insert(files.end(), hex.begin(), hex.end());
+    const std::vector<CorpusFile> shortAddresses = ShortAddressFiles(dir);
+    EXPECT_EQ(shortAddresses.size(), 3u);
+    files.insert(files.end(), shortAddresses.begin(), shortAddresses.end());
 
     std::vector<Conversion> conversions;
     std::vector<std::string> srecFiles;
