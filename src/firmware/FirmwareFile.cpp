@@ -74,11 +74,18 @@ bool FirmwareFileReader::ReadMore(std::string& text, int& error) {
         text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
         fileEnded = true;
     }
-    if (fileEnded || m_left == 0) {
-        m_file.Close();
-        return false;
-    }
+    if (fileEnded || m_left == 0)
+        return Finish(error);
     return true;
+}
+
+bool FirmwareFileReader::Finish(int& error) {
+    // A program that wrote the file meanwhile may have left any part of what was read
+    // half-written.
+    if (!m_file.Unchanged())
+        error = SystemErrors::kFileChanged;
+    m_file.Close();
+    return false;
 }
 
 std::int64_t FirmwareFileReader::ReadUpTo(char* into, std::size_t size, bool& fileEnded,
@@ -111,10 +118,8 @@ bool FirmwareFileReader::ReadPiece(std::string& piece, int& error) {
     piece.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     if (got < 0)
         return false;
-    if (fileEnded || m_left == 0) {
-        m_file.Close();
-        return false;
-    }
+    if (fileEnded || m_left == 0)
+        return Finish(error);
     return true;
 }
 

@@ -10,14 +10,19 @@ namespace quelvar {
 
 // Reads the whole file at `path` into `text`, byte for byte, up to its first NUL byte.
 // Neither name nor extension matters. False, with `text` unchanged, when the file cannot
-// be opened, names a folder, cannot be read, or is too large to hold in memory; `error`,
-// when given, then receives why: the system's error of the open or the read, or one of
-// SystemErrors' kIsFolder for a folder, kOutOfMemory or kFileTooLarge for a file too large
-// to hold. It is left alone on success.
+// be opened, names a folder, cannot be read, is too large to hold in memory, or changed
+// while it was read; `error`, when given, then receives why: the system's error of the
+// open or the read, or one of SystemErrors' kIsFolder for a folder, kOutOfMemory or
+// kFileTooLarge for a file too large to hold, kFileChanged for a file that changed. It is
+// left alone on success.
 bool ReadFirmwareFile(const std::string& path, std::string& text, int* error = nullptr);
 
 // A firmware file read piece by piece, so that its reader can stop once the rest of the
-// file cannot matter any more. What it reads is what ReadFirmwareFile reads.
+// file cannot matter any more. What it reads is what ReadFirmwareFile reads. A read that
+// reaches the end of the text fails with SystemErrors::kFileChanged when the file's length
+// or modification time is no longer what it was at Open (ReadOnlyFile::Unchanged): another
+// program wrote it meanwhile, and any part of what was read may be half-written. A reader
+// that stops before the end checks nothing: what it read decided the outcome.
 class FirmwareFileReader {
 public:
     // False, with the system's error in `error`, when the file cannot be opened or names a
@@ -32,7 +37,7 @@ public:
     // while more may follow; false once nothing more will come: the text is whole (the end
     // of the file, or its first NUL byte, was reached; `error` is 0), or reading failed
     // (`error` holds the system's error; kOutOfMemory or kFileTooLarge for a file too large
-    // to hold).
+    // to hold; kFileChanged).
     bool ReadMore(std::string& text, int& error);
 
     // Sets room aside in `text` for `extra` more bytes and the rest of the file, as the first
@@ -47,10 +52,14 @@ public:
     // Reads the next piece of the file into `piece`, replacing what it held, byte for byte
     // (NUL bytes too), without setting room aside for the whole file. True while more may
     // follow; false at the end of the file, or when reading failed (`error` then holds the
-    // system's error; it is 0 otherwise).
+    // system's error, or kFileChanged; it is 0 otherwise).
     bool ReadPiece(std::string& piece, int& error);
 
 private:
+    // The end of the text was reached: closes the file, and fails with kFileChanged when it
+    // changed since Open. Always false: nothing more follows.
+    bool Finish(int& error);
+
     // Reads up to `size` bytes into `into`: how many came, or -1 when reading failed
     // (`error`); `fileEnded` is set when the file ended before `size` bytes.
     std::int64_t ReadUpTo(char* into, std::size_t size, bool& fileEnded, int& error);

@@ -7,7 +7,16 @@ namespace quelvar {
 std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault) {
     switch (outcome) {
     case LocalCheckOutcome::CannotOpen:
-        return fault.error != 0 ? ErrorText(fault.error) : "the reason is not known";
+        if (fault.error == 0)
+            return "the reason is not known";
+        if (fault.error == SystemErrors::kFileChanged)
+            return ErrorText(fault.error) +
+                   "; wait until the program writing it has finished, and try again";
+        if (FileInUseError(fault.error))
+            return ErrorText(fault.error) +
+                   "; wait until the program that has it open (such as a build still writing "
+                   "it) has finished or closed it, and try again";
+        return ErrorText(fault.error);
     case LocalCheckOutcome::BadFormat:
         if (!fault.place.empty())
             return fault.place + ": " + fault.what;

@@ -18,7 +18,8 @@ struct LocalCheckFault {
 };
 
 // One line that says why, to stand under the fixed text of the outcome: for CannotOpen the
-// system's reason ("No such file or directory"), for BadFormat "line N: WHAT" or
+// system's reason ("No such file or directory"), with what to do when another program had
+// the file open or wrote it while it was read; for BadFormat "line N: WHAT" or
 // "PLACE: WHAT" (just WHAT for an empty file); empty for Valid.
 std::string DescribeLocalCheckFault(LocalCheckOutcome outcome, const LocalCheckFault& fault);
 

@@ -13,9 +13,10 @@ struct LocalAdapter {
     std::string mask;
 };
 
-// Every interface of this machine that has an IPv4 address, in the system's order, with
-// its first IPv4 address. Empty when the list cannot be read. On Windows the IP Helper's
-// adapters: loopback is none, and an adapter without an address lists 0.0.0.0/0.0.0.0.
+// Every network adapter of this machine, in the system's order, with its first IPv4
+// address; loopback is none. Empty when the list cannot be read. On POSIX the interfaces
+// that have an IPv4 address, an alias ("eth0:1") being one more address of its interface;
+// on Windows the IP Helper's adapters, where one without an address lists 0.0.0.0/0.0.0.0.
 std::vector<LocalAdapter> ListLocalAdapters();
 
 // Reads "a.b.c.d" as a 32-bit value, first part in the high byte. Each part is read as

@@ -21,6 +21,11 @@ struct SystemErrors {
     static const int kOutOfMemory;     // a file too large for the memory left
     static const int kFileTooLarge;    // a file too large to hold at all
     static const int kNoDevice;        // a device that has gone
+    static const int kFileChanged;     // a file that another program wrote while it was read
 };
+
+// Whether a file could not be opened because another program has it open: Windows refuses
+// to share a file opened without sharing. Never on POSIX systems, where files are shared.
+bool FileInUseError(int error);
 
 } // namespace quelvar

@@ -63,13 +63,22 @@ bool CPortCom::WriteString(std::string_view text) {
            IoFailed(error, "write");
 }
 
+Deadline CPortCom::ReadDeadline() const {
+    return Deadline{std::chrono::milliseconds(m_readTimeoutMs + 1)};
+}
+
 bool CPortCom::ReadByte(std::uint8_t& byte) {
-    const int timeoutMs = static_cast<int>(m_readTimeoutMs) + 1;
+    return ReadByteBefore(ReadDeadline(), byte);
+}
+
+bool CPortCom::ReadByteBefore(const Deadline& deadline, std::uint8_t& byte) {
     int error = 0;
+    if (deadline.Expired())
+        return IoFailed(error, "read");
     if (m_cancel == nullptr)
-        return m_device.ReadByteWithin(timeoutMs, byte, error) || IoFailed(error, "read");
+        return m_device.ReadByteWithin(deadline.RemainingMs(), byte, error) ||
+               IoFailed(error, "read");
     // The same wait in slices, so that a cancellation request ends it between two of them.
-    const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
     do {
         const int slice = std::min(deadline.RemainingMs(), kCancelCheckIntervalMs);
         if (m_device.ReadByteWithin(slice, byte, error))

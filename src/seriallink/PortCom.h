@@ -2,6 +2,7 @@
 
 #include "link/CancelRequest.h"
 #include "link/LinkCause.h"
+#include "platform/Deadline.h"
 #include "seriallink/ComPortRun.h"
 #include "seriallink/PortOpenFailure.h"
 #include "seriallink/SerialDevice.h"
@@ -44,6 +45,13 @@ public:
     // cancellation request, false within kCancelCheckIntervalMs of the request, as after
     // the time-out.
     bool ReadByte(std::uint8_t& byte);
+
+    // As ReadByte, but the wait ends at `deadline` instead of one read time-out from now, so
+    // that several reads can share one time-out; false at once when it has passed.
+    bool ReadByteBefore(const Deadline& deadline, std::uint8_t& byte);
+
+    // The end of a wait of one read time-out from now, the wait of ReadByte.
+    Deadline ReadDeadline() const;
 
     // Why the last Open failed; after one that succeeded its error is 0 and its device the
     // one opened.

@@ -4,10 +4,13 @@
 
 namespace quelvar {
 
-ModuleReply SerialReadReply(CPortCom& port) {
+ModuleReply SerialReadReply(CPortCom& port, HookBytes hooks) {
     std::uint8_t status = 0;
-    if (!port.ReadByte(status))
-        return REPLY_NONE;
+    const Deadline deadline = port.ReadDeadline();
+    do {
+        if (!port.ReadByteBefore(deadline, status))
+            return REPLY_NONE;
+    } while (hooks == HookBytes::AreSkipped && status == kBootloaderHook);
     if (status == kReplyAck)
         return REPLY_ACK;
     if (status != kReplyNak)
@@ -43,8 +46,10 @@ ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSet
     return hooked ? REPLY_ACK : REPLY_NONE;
 }
 
-ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
-                             unsigned timeoutMs, LinkCause* cause, const CancelRequest* cancel) {
+namespace {
+
+ModuleReply SendFrame(ComPortRun& ports, int portIndex, std::string_view record, unsigned timeoutMs,
+                      HookBytes hooks, LinkCause* cause, const CancelRequest* cancel) {
     CPortCom port(ports, cancel);
     if (!port.Open(portIndex, timeoutMs)) {
         SetCause(cause, port.Failure());
@@ -58,10 +63,22 @@ ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view 
     frame.append(record);
     frame.push_back(static_cast<char>(kFrameEnd));
     port.WriteString(frame);
-    const ModuleReply reply = SerialReadReply(port);
+    const ModuleReply reply = SerialReadReply(port, hooks);
     port.Close();
     SetCause(cause, reply == REPLY_NONE ? port.Failure() : LinkCause{});
     return reply;
+}
+
+} // namespace
+
+ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
+                             unsigned timeoutMs, LinkCause* cause, const CancelRequest* cancel) {
+    return SendFrame(ports, portIndex, record, timeoutMs, HookBytes::AreReplies, cause, cancel);
+}
+
+ModuleReply SerialSendHeader(ComPortRun& ports, int portIndex, std::string_view header,
+                             unsigned timeoutMs, LinkCause* cause, const CancelRequest* cancel) {
+    return SendFrame(ports, portIndex, header, timeoutMs, HookBytes::AreSkipped, cause, cancel);
 }
 
 ModuleReply SerialWaitFlashResult(ComPortRun& ports, int portIndex, const SerialSettings& settings,

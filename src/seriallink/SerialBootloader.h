@@ -17,8 +17,16 @@ inline constexpr std::uint8_t kBootloaderHook = 0x07;
 inline constexpr std::uint8_t kFrameStart = 0x02;
 inline constexpr std::uint8_t kFrameEnd = 0x03;
 
-// Reads the module's reply from an open port: ACK, or NAK and its reason letter.
-ModuleReply SerialReadReply(CPortCom& port);
+// What a hook byte (0x07) that comes where a reply is awaited stands for.
+enum class HookBytes {
+    AreReplies, // a reply that is neither ACK nor NAK: REPLY_NAK
+    AreSkipped, // a hook the bootloader sent before it saw our answer, still in flight
+};
+
+// Reads the module's reply from an open port: ACK, or NAK and its reason letter. Skipped
+// hook bytes do not lengthen the wait: the reply's first byte must come within one read
+// time-out of the start. A NAK's reason letter is never skipped.
+ModuleReply SerialReadReply(CPortCom& port, HookBytes hooks = HookBytes::AreReplies);
 
 // Each operation below opens COM<portIndex + 1> of the run `ports` for itself and closes
 // it on every path; REPLY_PORT_ERROR when it cannot be opened, and then nothing is
@@ -33,6 +41,13 @@ ModuleReply WaitBootloaderHook(ComPortRun& ports, int portIndex, const SerialSet
 
 // Sends one record framed by STX and ETX and reads the reply, each byte within timeoutMs.
 ModuleReply SerialSendRecord(ComPortRun& ports, int portIndex, std::string_view record,
+                             unsigned timeoutMs, LinkCause* cause = nullptr,
+                             const CancelRequest* cancel = nullptr);
+
+// Sends the header as SerialSendRecord does. The port was last closed right after the
+// hook's answer, and a hook the bootloader sent before it read that answer may still
+// arrive now: hook bytes before the reply are skipped, within the same timeoutMs.
+ModuleReply SerialSendHeader(ComPortRun& ports, int portIndex, std::string_view header,
                              unsigned timeoutMs, LinkCause* cause = nullptr,
                              const CancelRequest* cancel = nullptr);
 

@@ -108,7 +108,7 @@ LinkResult SerialLink::Erase(ILinkHost& host, std::string_view header) {
     const int port = BeginStep(host, m_settings.eraseTimeoutMs);
     LinkCause cause;
     const ModuleReply reply =
-        SerialSendRecord(Ports(), port, header, m_settings.eraseTimeoutMs, &cause, m_cancel);
+        SerialSendHeader(Ports(), port, header, m_settings.eraseTimeoutMs, &cause, m_cancel);
     if (reply == REPLY_ACK)
         return std::nullopt;
     return LinkFailure{SerialEraseFailure(reply, header, port), reply, std::move(cause)};

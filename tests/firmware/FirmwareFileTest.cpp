@@ -5,10 +5,12 @@
 #include "firmware/LocalCheck.h"
 #include "firmware/LocalCheckFault.h"
 #include "firmware/RecordList.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -131,6 +133,68 @@ TEST(ReadFirmwareFileTest, AFifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
     std::string text = "left over";
     EXPECT_TRUE(ReadFirmwareFile(path, text));
     EXPECT_EQ(text, "");
+}
+
+// Another program writes the file while it is read, between two of its pieces (a build
+// that is still writing it, or rewrites it): the read that reaches the end refuses it,
+// through either way of reading.
+TEST(FirmwareFileReaderTest, AFileWrittenWhileItIsReadIsRefusedAtItsEnd) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::string content(2 * kMiB + 100, 'S');
+    // Long ago, to the nanosecond: any write from now on stamps the file otherwise.
+    const timespec longAgo = {1600000000, 123456789};
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path, const timespec& stamp);
+        int error;
+    } cases[] = {
+        {"left alone", [](const std::string&, const timespec&) {}, 0},
+        {"appended to",
+         [](const std::string& path, const timespec&) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << "S70500000000FA\r\n";
+         },
+         SystemErrors::kFileChanged},
+        {"cut short",
+         [](const std::string& path, const timespec&) {
+             ASSERT_EQ(::truncate(path.c_str(), kMiB + 10), 0);
+         },
+         SystemErrors::kFileChanged},
+        {"rewritten in place",
+         [](const std::string& path, const timespec&) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(5);
+             file << 'x';
+         },
+         SystemErrors::kFileChanged},
+        {"stamped a nanosecond later",
+         [](const std::string& path, const timespec& stamp) {
+             const timespec later[2] = {stamp, {stamp.tv_sec, stamp.tv_nsec + 1}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+         },
+         SystemErrors::kFileChanged},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        for (const bool asText : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (asText ? ", read as text" : ", read in pieces"));
+            const std::string path = dir.WriteFile("app.S19", content);
+            const timespec stamps[2] = {longAgo, longAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), stamps, 0), 0);
+
+            FirmwareFileReader reader;
+            int error = 0;
+            ASSERT_TRUE(reader.Open(path, error));
+            std::string text;
+            const auto readOn = [&] {
+                return asText ? reader.ReadMore(text, error) : reader.ReadPiece(text, error);
+            };
+            ASSERT_TRUE(readOn()) << "more than one piece";
+            c.change(path, longAgo);
+            while (readOn()) {
+            }
+            EXPECT_EQ(error, c.error) << ErrorText(error);
+        }
+    }
 }
 
 TEST(LocalCheckTest, ReadsThenBuildsAndKeepsTheEntriesAcceptedBeforeTheFault) {

@@ -55,6 +55,10 @@ Fault WithNoise(Fault fault, std::vector<std::uint8_t> noise) {
     fault.noise = std::move(noise);
     return fault;
 }
+Fault WithHooks(Fault fault, std::size_t hooks) {
+    fault.hooks = hooks;
+    return fault;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FaultParseTest,
@@ -82,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"test:noise", Make(FaultAt::Test, std::nullopt, FaultKind::Noise)},
         ParseCase{"1:noise:55AA00",
                   WithNoise(Make(FaultAt::Record, 1, FaultKind::Noise), {0x55, 0xAA, 0x00})},
-        ParseCase{"3:vanish", Make(FaultAt::Record, 3, FaultKind::Vanish)}));
+        ParseCase{"3:vanish", Make(FaultAt::Record, 3, FaultKind::Vanish)},
+        ParseCase{"erase:hook-first:1", Make(FaultAt::Erase, std::nullopt, FaultKind::HookFirst)},
+        ParseCase{"flash:hook-first:100000",
+                  WithHooks(Make(FaultAt::Flash, std::nullopt, FaultKind::HookFirst), 100000)}));
 
 TEST(FaultParseTest, ArgumentsMayBeLeftToTheirDefaults) {
     std::string error;
@@ -92,6 +99,9 @@ TEST(FaultParseTest, ArgumentsMayBeLeftToTheirDefaults) {
     const std::optional<Fault> oversized = ParseFault("record:oversized", error);
     ASSERT_TRUE(oversized.has_value()) << error;
     EXPECT_EQ(oversized->length, kShortestOversizedReply);
+    const std::optional<Fault> hooks = ParseFault("erase:hook-first", error);
+    ASSERT_TRUE(hooks.has_value()) << error;
+    EXPECT_EQ(hooks->hooks, 1u);
 }
 
 TEST(FaultParseTest, RefusesWhatIsNotAFaultAndSaysWhy) {
@@ -117,6 +127,9 @@ TEST(FaultParseTest, RefusesWhatIsNotAFaultAndSaysWhy) {
              "test:noise:F007",       // never the hook byte
              "3:vanish:now",          // takes no argument
              "2:empty:0",             // takes no argument
+             "1:hook-first:0",        // at least one hook
+             "1:hook-first:100001",   // at most 100000
+             "1:hook-first:-1",       // a count
          }) {
         std::string error;
         EXPECT_FALSE(ParseFault(text, error).has_value()) << text;
@@ -140,7 +153,9 @@ TEST(FaultTransportTest, EachTransportRefusesWhatItCannotCarryOut) {
          {Case{"record:other-port", true, false}, Case{"flash:other-address", true, false},
           Case{"test:oversized", true, false}, Case{"erase:empty", true, false},
           Case{"3:vanish", false, true}, Case{"flash:noise", true, true},
-          Case{"erase:nak", true, true}, Case{"record:late:5", true, true}}) {
+          Case{"erase:nak", true, true}, Case{"record:late:5", true, true},
+          Case{"erase:hook-first", false, true}, Case{"flash:hook-first:2", false, true},
+          Case{"test:hook-first", false, false}}) {
         std::string error;
         const std::optional<Fault> fault = ParseFault(c.text, error);
         ASSERT_TRUE(fault.has_value()) << c.text << ": " << error;

@@ -132,9 +132,10 @@ TEST(ModuleSimProgramTest, SerialHelpDocumentsEveryOption) {
     const test::ProcessResult result = test::RunProcess({kProgram, "serial", "--help"});
     EXPECT_EQ(result.exitCode, 0);
     for (const char* option :
-         {"--link", "--hook-interval", "--line-rate", "--flash-base", "--flash-size",
-          "--flash-delay", "--image", "--fault", "WHERE", "nak[:L]", "unknown-letter", "bad-status",
-          "silence", "late:MS", "noise", "vanish", "0x07", "0x15", "SIGTERM"})
+         {"--link",         "--hook-interval", "--line-rate", "--flash-base", "--flash-size",
+          "--flash-delay",  "--image",         "--fault",     "WHERE",        "nak[:L]",
+          "unknown-letter", "bad-status",      "silence",     "late:MS",      "noise",
+          "vanish",         "hook-first",      "0x07",        "0x15",         "SIGTERM"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_EQ(result.out.find("--port"), std::string::npos) << "a UDP option";
 }

@@ -15,6 +15,7 @@ namespace {
 const int kOwnNumbers[] = {
     SystemErrors::kInvalidArgument, SystemErrors::kMessageTooLong, SystemErrors::kIsFolder,
     SystemErrors::kOutOfMemory,     SystemErrors::kFileTooLarge,   SystemErrors::kNoDevice,
+    SystemErrors::kFileChanged,
 };
 
 // One line of printable ASCII that a hint can carry in its middle: no line end, no

@@ -160,6 +160,57 @@ TEST_F(SerialBootloaderTest, ARecordIsFramedExactlyAndTheReplyDecoded) {
     }
 }
 
+// A hook byte still in flight from the bootloader can precede the header's reply only: the
+// port was last closed right after the hook's answer.
+TEST_F(SerialBootloaderTest, OnlyTheHeadersReplySkipsHookBytesBeforeIt) {
+    const struct {
+        std::string reply;
+        ModuleReply header;
+        ModuleReply record;
+    } cases[] = {
+        {"\x07\x06", REPLY_ACK, REPLY_NAK},
+        {"\x07\x07\x07\x15"
+         "E",
+         REPLY_ERASE_FAILED, REPLY_NAK},
+        {"\x15\x07", REPLY_NAK, REPLY_NAK}, // a reason letter is never skipped
+        {"\x07"
+         "F\x06",
+         REPLY_NAK, REPLY_NAK},
+    };
+    const std::string header = "S0030000FC";
+    for (const auto& c : cases) {
+        FrameAnswerer module(m_line, [&](const std::string&, std::size_t) { return c.reply; });
+        EXPECT_EQ(SerialSendHeader(m_run, kCom3, header, 300), c.header)
+            << testing::PrintToString(c.reply);
+        EXPECT_EQ(SerialSendRecord(m_run, kCom3, header, 300), c.record)
+            << testing::PrintToString(c.reply);
+        EXPECT_EQ(module.Frames(), std::vector<std::string>(2, "\x02" + header + "\x03"));
+    }
+}
+
+// Hook bytes without end do not lengthen the wait for the header's reply, however fast
+// they come.
+TEST_F(SerialBootloaderTest, AFloodOfHookBytesEndsTheHeadersWaitAtItsTimeOut) {
+    const auto start = Clock::now();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        ASSERT_TRUE(m_line.WaitUntilOpened(5s));
+        const std::string hooks(256, '\x07');
+        while (!stop && Clock::now() - start < 5s) {
+            if (m_line.WriteAvailable(hooks) == 0)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    LinkCause cause;
+    EXPECT_EQ(SerialSendHeader(m_run, kCom3, "S0030000FC", 300, &cause), REPLY_NONE);
+    const auto elapsed = Clock::now() - start;
+    stop = true;
+    flood.join();
+    EXPECT_GE(elapsed, 300ms);
+    EXPECT_LT(elapsed, 2s) << "the hook bytes stretched the time-out";
+    EXPECT_EQ(cause.kind, CauseKind::TimedOut) << CauseKindName(cause.kind);
+}
+
 // Kept at the protocol's record time-out: a NAK whose letter never comes costs two reads.
 TEST_F(SerialBootloaderTest, RealTimeoutNakWithoutLetterIsNakAfterTwoReadTimeOuts) {
     FrameAnswerer module(m_line, [](const std::string&, std::size_t) { return "\x15"; });

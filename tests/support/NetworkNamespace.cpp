@@ -1,7 +1,12 @@
 #include "NetworkNamespace.h"
 
 #include "ChildProcess.h"
+#include "platform/SystemError.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +37,8 @@ NetworkNamespace::NetworkNamespace(const std::string& hostAddress,
     const std::string id = std::to_string(::getpid());
     m_name = "quelvar-" + id;
     m_hostLink = "qv" + id + "h";
-    const std::string innerLink = "qv" + id + "m";
+    m_innerLink = "qv" + id + "m";
+    const std::string& innerLink = m_innerLink;
 
     if ((m_problem = Ip({"netns", "add", m_name})).empty())
         m_created = true;
@@ -50,6 +56,30 @@ NetworkNamespace::NetworkNamespace(const std::string& hostAddress,
     for (const auto& step : steps)
         if (!(m_problem = Ip(step)).empty())
             return;
+}
+
+std::string NetworkNamespace::IpInside(const std::vector<std::string>& args) const {
+    std::vector<std::string> inside = {"-n", m_name};
+    inside.insert(inside.end(), args.begin(), args.end());
+    return Ip(inside);
+}
+
+std::string NetworkNamespace::RunInside(const std::function<void()>& work) const {
+    const std::string path = "/run/netns/" + m_name;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return path + ": " + ErrorText(errno);
+    std::string problem;
+    // A namespace joined by one thread is that thread's alone, and goes with it.
+    std::thread inside([&] {
+        if (::setns(handle, CLONE_NEWNET) != 0)
+            problem = "setns: " + ErrorText(errno);
+        else
+            work();
+    });
+    inside.join();
+    ::close(handle);
+    return problem;
 }
 
 NetworkNamespace::~NetworkNamespace() {

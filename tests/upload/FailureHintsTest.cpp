@@ -3,6 +3,8 @@
 
 #include "upload/FailureHints.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -133,6 +135,10 @@ TEST(FailureHintsTest, AFileTheCheckRefusedIsExplainedAsTheCheckCommandExplainsI
     outcome.fileCheck = LocalCheckOutcome::CannotOpen;
     outcome.fileFault = {EACCES, 0, "", {}};
     EXPECT_EQ(FailureHint(outcome, kAdvice), std::strerror(EACCES));
+
+    outcome.fileFault = {SystemErrors::kFileChanged, 0, "", {}};
+    EXPECT_EQ(FailureHint(outcome, kAdvice), "The file changed while it was read; wait until the "
+                                             "program writing it has finished, and try again");
 }
 
 TEST(FailureHintsTest, NothingToAddWhereTheRunsOwnReportSaysItAll) {

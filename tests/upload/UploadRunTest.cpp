@@ -447,6 +447,24 @@ std::vector<Row> SerialRows() {
          .failure = Flashing(port),
          .status = "Flash firmware...",
          .cause = CauseKind::PortInUse},
+        // Hook bytes are skipped only while the header's reply is awaited.
+        {.name = "SerEraseOnlyHooks",
+         .link = Link::Serial,
+         .faults = {"erase:hook-first:1000", "erase:silence"},
+         .failingStep = STEP_ERASE,
+         .failure =
+             Erase("No response from module", "No response from module during flash buffer erase"),
+         .cause = CauseKind::TimedOut},
+        {.name = "SerHookBeforeARecordsReply",
+         .link = Link::Serial,
+         .faults = {"1:hook-first"},
+         .failingStep = STEP_SEND,
+         .failure = UnknownSending(false)},
+        {.name = "SerHookBeforeTheFlashReport",
+         .link = Link::Serial,
+         .faults = {"flash:hook-first"},
+         .failingStep = STEP_FLASH,
+         .failure = Flashing("Firmware has not been flashed")},
     };
     const std::vector<Row> common = CommonRows(Link::Serial);
     rows.insert(rows.end(), common.begin(), common.end());
@@ -492,6 +510,36 @@ INSTANTIATE_TEST_SUITE_P(Links, UploadSuccessTest, testing::Values(Link::Network
                          [](const testing::TestParamInfo<Link>& info) {
                              return std::string(info.param == Link::Network ? "Network" : "Serial");
                          });
+
+// The bootloader's hook, sent before it read the answer, can reach the port opened for the
+// header: it is no reply, and the header's reply that follows it counts.
+TEST(UploadHookInFlightTest, HookBytesBeforeTheHeadersReplyAreSkipped) {
+    for (const char* fault : {"erase:hook-first", "erase:hook-first:5"}) {
+        SCOPED_TRACE(fault);
+        Bench bench(Link::Serial, {fault});
+        EXPECT_EQ(bench.Run().result, 0) << bench.host.PanelText();
+        EXPECT_EQ(bench.host.Trace(), test::SuccessfulRunTrace(Link::Serial, kRecordsAfterHeader));
+        EXPECT_EQ(bench.FlashedImage(), test::ObjcopyImage(kFileText));
+    }
+}
+
+// Hook bytes that keep coming do not lengthen the wait for the header's reply.
+TEST(UploadHookInFlightTest, EndlessHooksEndTheEraseAtItsTimeOut) {
+    Bench bench(Link::Serial, {"erase:hook-first:1000", "erase:silence"}); // 20 s of hooks
+    std::chrono::steady_clock::time_point erasing;
+    std::chrono::steady_clock::time_point failed;
+    bench.host.onStatus["Flash buffer erase..."] = [&] {
+        erasing = std::chrono::steady_clock::now();
+    };
+    bench.host.onStatus["Flash buffer erase error..."] = [&] {
+        failed = std::chrono::steady_clock::now();
+    };
+    EXPECT_EQ(bench.Run().result, 1);
+    ASSERT_EQ(bench.host.Outcomes().size(), 1u);
+    EXPECT_EQ(bench.host.Outcomes()[0].reply, std::optional(REPLY_NONE));
+    EXPECT_GE(failed - erasing, std::chrono::milliseconds(bench.serial.eraseTimeoutMs));
+    EXPECT_LT(failed - erasing, 2s) << "the hooks stretched the time-out";
+}
 
 // COM3 comes to stand for another device after the hook (an adapter plugged in): the run
 // goes on with the device it started on.

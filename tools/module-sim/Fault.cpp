@@ -64,6 +64,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::Empty, "empty"},
     {FaultKind::Noise, "noise"},
     {FaultKind::Vanish, "vanish"},
+    {FaultKind::HookFirst, "hook-first"},
 };
 
 std::string_view NameOf(FaultKind kind) {
@@ -138,6 +139,13 @@ bool ReadArgument(std::optional<std::string_view> argument, Fault& fault, std::s
         return true;
     case FaultKind::Noise:
         return !argument || ReadNoise(*argument, fault.noise, error);
+    case FaultKind::HookFirst:
+        if (argument && (!ReadNumber(*argument, fault.hooks) || fault.hooks == 0 ||
+                         fault.hooks > kMostHooksFirst)) {
+            error = "hook-first sends 1 to 100000 hook bytes (hook-first:N)";
+            return false;
+        }
+        return true;
     default:
         if (argument) {
             error = "this fault takes no argument";
@@ -215,6 +223,9 @@ std::string FaultText(const Fault& fault) {
     case FaultKind::Oversized:
         text.append(":").append(std::to_string(fault.length));
         break;
+    case FaultKind::HookFirst:
+        text.append(":").append(std::to_string(fault.hooks));
+        break;
     case FaultKind::Noise: {
         if (!fault.noise.empty())
             text += ":";
@@ -248,6 +259,15 @@ std::string FaultUnsupportedReason(const Fault& fault, Transport transport) {
         if (transport == Transport::Udp)
             return "vanish needs a serial line: on UDP use silence (fault " + FaultText(fault) +
                    ")";
+        return {};
+    case FaultKind::HookFirst:
+        if (transport == Transport::Udp)
+            return "hook-first needs a serial line: only its bootloader sends a hook (fault " +
+                   FaultText(fault) + ")";
+        if (fault.at == FaultAt::Test)
+            return "hook-first puts hooks before a reply: at test there is only the hook "
+                   "(fault " +
+                   FaultText(fault) + ")";
         return {};
     default:
         return {};

@@ -32,6 +32,9 @@ enum class FaultKind {
     Oversized,    // `length` bytes (11 or more) beginning with ACK, whatever the reply was
     Empty,        // a datagram of no bytes at all instead of the reply
     Noise,        // the bytes `noise` instead of the reply: a garbled line
+    // Serial line: `hooks` hook bytes (0x07), one hook interval apart, and the reply right
+    // after the last: the bootloader's hook still in flight when the reply comes.
+    HookFirst,
     // The module goes away when its reply is due: nothing is sent and the serial line is
     // closed, as when the device is unplugged. The request is not carried out.
     Vanish,
@@ -43,6 +46,7 @@ inline constexpr std::size_t kLongestNoise = 64;
 inline constexpr std::array<std::uint8_t, 3> kDefaultNoise = {0xF0, 0x00, 0xFF};
 // On a serial line a garbled hook must not read as the hook (BEL), so noise never holds it.
 inline constexpr std::uint8_t kNoiseForbiddenByte = 0x07;
+inline constexpr std::size_t kMostHooksFirst = 100000;
 
 struct Fault {
     FaultAt at = FaultAt::Record;
@@ -56,6 +60,7 @@ struct Fault {
     unsigned delayMs = 0;                         // Late
     std::size_t length = kShortestOversizedReply; // Oversized
     std::vector<std::uint8_t> noise;              // Noise; empty: kDefaultNoise
+    std::size_t hooks = 1;                        // HookFirst
 
     bool operator==(const Fault&) const = default;
 };
@@ -74,6 +79,8 @@ struct Fault {
 //          noise[:HEX]     the bytes HEX (digit pairs, 1 to 64 bytes, none 07; default
 //                          F000FF) instead of the reply
 //          vanish          the module goes away instead of replying
+//          hook-first[:N]  N hook bytes 07 (default 1, at most 100000), one hook interval
+//                          apart, before the reply (serial line; not at test)
 // Examples: "erase:nak:E", "3:silence", "record:late:1500", "flash:nak", "test:noise".
 // Returns nothing for a text that is not a fault, with the reason in `error`.
 std::optional<Fault> ParseFault(std::string_view text, std::string& error);
@@ -85,7 +92,8 @@ enum class Transport { Udp, Serial };
 
 // Empty when the transport can carry the fault out, otherwise why it cannot: a serial line
 // has no ports, addresses or datagram lengths (other-port, other-address, oversized, empty),
-// and a module on UDP cannot vanish from under the loader's socket (vanish).
+// a module on UDP cannot vanish from under the loader's socket (vanish), and only a serial
+// bootloader has a hook to send before a reply (hook-first; not at test, the hook itself).
 std::string FaultUnsupportedReason(const Fault& fault, Transport transport);
 
 } // namespace quelvar::modulesim

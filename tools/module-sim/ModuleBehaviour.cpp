@@ -165,6 +165,9 @@ void ModuleBehaviour::ApplyFaults(ModuleStep step, std::size_t recordNumber, Rep
                        fault.noise.empty() ? std::vector(kDefaultNoise.begin(), kDefaultNoise.end())
                                            : fault.noise};
             break;
+        case FaultKind::HookFirst:
+            reply.hooksFirst = fault.hooks;
+            break;
         case FaultKind::Vanish:
             reply.vanish = true;
             refused = true;

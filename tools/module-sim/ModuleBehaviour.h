@@ -76,6 +76,9 @@ struct Reply {
     unsigned delayMs = 0;         // from the request (the flash report: from the S7)
     ReplySource source = ReplySource::ModulePort;
     bool vanish = false; // the module goes away when the reply is due, sending nothing
+    // Serial line: hook bytes sent before the answer (or before the vanish or the silence),
+    // one hook interval apart, the answer right after the last.
+    std::size_t hooksFirst = 0;
 
     bool operator==(const Reply&) const = default;
 };

@@ -53,6 +53,12 @@ public:
                           std::move(message));
     }
 
+    // Keeps a message for TakeDue, `delay` from now, without a line in the log: the rest of
+    // a message that is sent piece by piece.
+    void Postpone(Message message, SteadyClock::duration delay) {
+        m_pending.emplace(SteadyClock::now() + delay, std::move(message));
+    }
+
     // The earliest message whose time has come, taken out of the queue.
     std::optional<Message> TakeDue() {
         if (m_pending.empty() || m_pending.begin()->first > SteadyClock::now())

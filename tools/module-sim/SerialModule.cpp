@@ -112,7 +112,8 @@ private:
 // Bytes to send, or to withhold, when their time has come.
 struct LineReply : Outgoing {
     bool vanish = false;
-    bool hook = false; // the bootloader's hook, not a reply
+    bool hook = false;          // the bootloader's hook, not a reply
+    std::size_t hooksFirst = 0; // hook bytes still to send before the reply (a fault)
     // With a line rate: when it fell due on the line, when that is earlier than the
     // module's thread got to it (the reply to a frame is due as the frame has come whole).
     std::optional<SteadyClock::time_point> due = std::nullopt;
@@ -151,6 +152,7 @@ struct SerialModule::State {
     void Due(const LineReply& reply);
     void Send(LineReply reply);
     void Finish(const LineReply& reply);
+    void SendHookFirst(LineReply reply);
     void ClearPacing();
     void Write(const std::string& bytes, const std::string& what);
     void Vanish(const std::string& what);
@@ -352,6 +354,7 @@ void SerialModule::State::HandleFrame(std::optional<SteadyClock::time_point> arr
         session.Emit("<- " + name + ": " + Printable(frame) + (frameTooLong ? " (cut short)" : ""));
 
     LineReply reply{ReplyOutgoing(decision, name), decision.reply.vanish};
+    reply.hooksFirst = decision.reply.hooksFirst;
     if (decision.reply.delayMs == 0)
         reply.due = arrived;
     Dispatch(std::move(reply), decision.reply.delayMs);
@@ -360,6 +363,7 @@ void SerialModule::State::HandleFrame(std::optional<SteadyClock::time_point> arr
         LineReply report{
             FlashReportOutgoing(*decision.flashReport, std::move(handled.imageToFlash)),
             decision.flashReport->vanish};
+        report.hooksFirst = decision.flashReport->hooksFirst;
         if (report.answer != std::optional(Answer{}))
             report.note = " (fault; the module's report: ACK)";
         session.Emit("   flashing: report due in " + std::to_string(decision.flashReport->delayMs) +
@@ -420,7 +424,9 @@ void SerialModule::State::Send(LineReply reply) {
         Finish(reply);
         return;
     }
-    const std::size_t bytes = reply.vanish || !reply.answer ? 0 : LineBytes(*reply.answer).size();
+    std::size_t bytes = reply.vanish || !reply.answer ? 0 : LineBytes(*reply.answer).size();
+    if (reply.hooksFirst > 0)
+        bytes = LineBytes(kHook).size(); // the reply's own bytes are sent after the hooks
     const SteadyClock::time_point from = reply.due ? *reply.due : SteadyClock::now();
     lineFreeAt = std::max(from, lineFreeAt) + LineTime(bytes, config.lineRateBaud);
     sending.push_back({lineFreeAt, std::move(reply)});
@@ -429,6 +435,10 @@ void SerialModule::State::Send(LineReply reply) {
 // The bytes go on the line (or are withheld, or the module vanishes instead), and are
 // counted.
 void SerialModule::State::Finish(const LineReply& reply) {
+    if (reply.hooksFirst > 0) {
+        SendHookFirst(reply);
+        return;
+    }
     if (reply.vanish) {
         Vanish(reply.what);
     } else if (!reply.answer && !reply.hook) {
@@ -454,6 +464,21 @@ void SerialModule::State::Finish(const LineReply& reply) {
     if (nextHook)
         nextHook = SteadyClock::now() + std::chrono::milliseconds(config.hookIntervalMs);
     session.Count(&SessionState::hookCount);
+}
+
+// One of the hook bytes a fault sends before the reply; the reply follows the last one at
+// once, and the others one hook interval apart.
+void SerialModule::State::SendHookFirst(LineReply reply) {
+    Write(LineBytes(kHook), "hook before " + reply.what);
+    if (session.Tracing())
+        session.Emit("-> hook before " + reply.what + ": BEL (fault)");
+    reply.due.reset();
+    if (--reply.hooksFirst == 0) {
+        Send(std::move(reply));
+        return;
+    }
+    reply.image.reset(); // a flash report's module has flashed already (Due)
+    pending.Postpone(std::move(reply), std::chrono::milliseconds(config.hookIntervalMs));
 }
 
 // A reset, a vanish, Stop or Start: nothing is on its way in either direction.

@@ -75,6 +75,10 @@ constexpr const char* kSerialHelp = R"(Faults (--fault WHERE:KIND[:ARG], as ofte
          vanish           the module goes away instead of replying: the line is closed
                           (the program's reads end at once and its port no longer
                           opens); the record is not taken; at test: at the first hook
+         hook-first[:N]   N hook bytes 0x07 (default 1, at most 100000), one
+                          --hook-interval apart, then the reply at once after the last
+                          (a hook still in flight); with silence, only the hooks; not
+                          at test
   other-port, other-address, oversized and empty need UDP and are refused here.
   At test, the hook's fault replaces every hook: nak, unknown-letter, bad-status and
   noise are sent in place of each BEL.

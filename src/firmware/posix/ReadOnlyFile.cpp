@@ -11,6 +11,7 @@ void ReadOnlyFile::Close() {
     if (m_handle != -1)
         ::close(static_cast<int>(m_handle));
     m_handle = -1;
+    m_opened.reset();
 }
 
 bool ReadOnlyFile::Open(const std::string& path, std::size_t& length, int& error) {
@@ -37,7 +38,15 @@ bool ReadOnlyFile::Open(const std::string& path, std::size_t& length, int& error
     }
     // Only a regular file has a length; anything else reads as empty, like a file of 0 bytes.
     length = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+    m_opened = StampNow();
     return true;
+}
+
+std::optional<ReadOnlyFile::Stamp> ReadOnlyFile::StampNow() const {
+    struct stat status {};
+    if (::fstat(static_cast<int>(m_handle), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return Stamp{status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
 std::int64_t ReadOnlyFile::Read(char* into, std::size_t size, int& error) {

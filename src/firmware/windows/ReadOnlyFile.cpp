@@ -20,6 +20,7 @@ void ReadOnlyFile::Close() {
     if (m_handle != -1)
         ::CloseHandle(AsHandle(m_handle));
     m_handle = -1;
+    m_opened.reset();
 }
 
 // The wide call: the name may hold characters that the system's code page cannot spell.
@@ -31,10 +32,10 @@ bool ReadOnlyFile::Open(const std::string& path, std::size_t& length, int& error
         error = SystemErrors::kIsFolder;
         return false;
     }
-    // Others may go on reading and writing it, as with an open on POSIX systems.
-    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not shared: the open fails (ERROR_SHARING_VIOLATION) while another program has the
+    // file open, such as a build still writing it, and nobody can open it while it is read.
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
@@ -47,7 +48,21 @@ bool ReadOnlyFile::Open(const std::string& path, std::size_t& length, int& error
         length = static_cast<std::size_t>(size.QuadPart);
     else
         length = 0;
+    m_opened = StampNow();
     return true;
+}
+
+std::optional<ReadOnlyFile::Stamp> ReadOnlyFile::StampNow() const {
+    const HANDLE file = AsHandle(m_handle);
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size) ||
+        !::GetFileTime(file, nullptr, nullptr, &written))
+        return std::nullopt;
+    // FILETIME counts 100 ns.
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
+    return Stamp{size.QuadPart, ticks / 10'000'000, ticks % 10'000'000 * 100};
 }
 
 std::int64_t ReadOnlyFile::Read(char* into, std::size_t size, int& error) {

@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <memory>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace quelvar {
 
@@ -21,6 +24,9 @@ std::string DottedText(const sockaddr* address) {
 
 } // namespace
 
+// As the Windows adapter list has them: loopback is no adapter, and an address labelled as
+// an alias ("eth0:1") is one more address of its interface ("eth0"), of which only the
+// first IPv4 address counts.
 std::vector<LocalAdapter> ListLocalAdapters() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
@@ -30,13 +36,15 @@ std::vector<LocalAdapter> ListLocalAdapters() {
     std::vector<LocalAdapter> adapters;
     std::set<std::string> seen;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0)
             continue;
-        // Only an interface's first IPv4 address counts, like an adapter's first entry.
-        if (!seen.insert(entry->ifa_name).second)
+        const std::string label = entry->ifa_name;
+        std::string name = label.substr(0, label.find(':'));
+        if (!seen.insert(name).second)
             continue;
         adapters.push_back(
-            {entry->ifa_name, DottedText(entry->ifa_addr), DottedText(entry->ifa_netmask)});
+            {std::move(name), DottedText(entry->ifa_addr), DottedText(entry->ifa_netmask)});
     }
     return adapters;
 }

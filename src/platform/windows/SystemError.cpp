@@ -8,6 +8,8 @@ namespace {
 
 // ERROR_DIRECTORY_NOT_SUPPORTED, newer than the compiler's headers.
 constexpr DWORD kDirectoryNotSupported = 336;
+// A code of our own: the customer bit (29) keeps it apart from the system's codes.
+constexpr DWORD kOwnFileChanged = 0x20000001;
 
 // The system's message in `language`; empty when it has none in that language.
 std::string SystemMessage(DWORD error, WORD language) {
@@ -24,6 +26,8 @@ const char* OwnText(DWORD error) {
     switch (error) {
     case kDirectoryNotSupported:
         return "An operation is not supported on a directory";
+    case kOwnFileChanged:
+        return "The file changed while it was read";
     case ERROR_FILE_TOO_LARGE:
         return "The file size exceeds the limit allowed";
     case WSAEMSGSIZE:
@@ -70,6 +74,11 @@ const int SystemErrors::kIsFolder = kDirectoryNotSupported;
 const int SystemErrors::kOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;
 const int SystemErrors::kFileTooLarge = ERROR_FILE_TOO_LARGE;
 const int SystemErrors::kNoDevice = ERROR_DEV_NOT_EXIST;
+const int SystemErrors::kFileChanged = static_cast<int>(kOwnFileChanged);
+
+bool FileInUseError(int error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
 
 // A buffer of each call's own, so any thread may call it.
 std::string ErrorText(int error) {

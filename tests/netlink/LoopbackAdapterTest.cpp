@@ -1,5 +1,5 @@
-// Windows' adapter list holds the network adapters only: loopback is not one, so its
-// subnet's broadcast address is not refused by the adapters' check.
+// The adapter list holds the network adapters only, as Windows' does: loopback is not one,
+// so its subnet's broadcast address is not refused by the adapters' check.
 
 #include "netlink/BroadcastCheck.h"
 
