@@ -94,8 +94,12 @@ std::string NetworkHint(const UploadOutcome& outcome) {
         if (cause.call == "bind")
             return "binding " + localPort + " is not permitted (" + ErrorText(cause.error) + ")" +
                    BindRefusedAdvice();
+        // Sending to a broadcast address is refused the same way: one of a network this
+        // computer does not count as its own adapter's (loopback, a second address).
         return "the system refused the " + cause.call + " to " + outcome.address + " (" +
-               ErrorText(cause.error) + "): is a firewall in the way?";
+               ErrorText(cause.error) +
+               "): is it a broadcast address (enter the module's own address), or is a "
+               "firewall in the way?";
     case CauseKind::PortInUse:
         return localPort + " is held by another program (" + ErrorText(cause.error) +
                "): close it and try again";
