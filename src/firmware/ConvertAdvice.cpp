@@ -10,7 +10,14 @@ std::string CommandWord(std::string_view path) {
                                         "0123456789_-+.,/\\:@%=";
     if (!path.empty() && path.find_first_not_of(kPlain) == std::string_view::npos)
         return std::string(path);
-    return "\"" + std::string(path) + "\"";
+    // Built by appending: g++ 12 at -O3 takes "\"" + std::string(...) for an overlapping
+    // copy and warns.
+    std::string word;
+    word.reserve(path.size() + 2);
+    word += '"';
+    word += path;
+    word += '"';
+    return word;
 }
 
 } // namespace
