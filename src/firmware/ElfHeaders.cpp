@@ -54,7 +54,10 @@ public:
         : m_file(file), m_headers(headers) {}
 
     bool Read() {
-        return ReadIdentification() && ReadHeader() && ReadProgramHeaders() && ReadSectionHeaders();
+        if (!ReadIdentification() || !ReadHeader())
+            return false;
+        ReadProgramHeaders();
+        return ReadSectionHeaders();
     }
 
     ConversionFault fault;
@@ -148,7 +151,8 @@ private:
         return true;
     }
 
-    bool ReadProgramHeaders() {
+    // The table was found inside the file: every entry can be read.
+    void ReadProgramHeaders() {
         m_headers.segments.reserve(m_segmentCount);
         for (std::size_t index = 0; index < m_segmentCount; ++index) {
             const std::size_t at = m_programTable + index * m_programEntrySize;
@@ -162,7 +166,6 @@ private:
             segment.memorySize = Word(at + 20, at + 40);
             m_headers.segments.push_back(segment);
         }
-        return true;
     }
 
     bool ReadSectionHeaders() {
@@ -290,10 +293,8 @@ std::string ElfSectionName(std::string_view file, const ElfHeaders& headers,
     return name;
 }
 
-std::string ElfSectionPlace(std::string_view file, const ElfHeaders& headers,
-                            const ElfSection& section) {
-    const std::string name = ElfSectionName(file, headers, section);
-    const std::string place = "section " + std::to_string(section.index);
+std::string ElfSectionPlace(std::size_t index, const std::string& name) {
+    const std::string place = "section " + std::to_string(index);
     return name.empty() ? place : place + " (" + name + ")";
 }
 

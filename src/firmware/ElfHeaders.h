@@ -66,10 +66,8 @@ std::string FileBytesText(std::uint64_t first, std::uint64_t size);
 // "the file has N bytes".
 std::string FileLengthText(std::size_t length);
 
-// The name of `section` as a message can show it: "section 3 (.text)", or "section 3" when
-// the file gives it no readable name.
-std::string ElfSectionPlace(std::string_view file, const ElfHeaders& headers,
-                            const ElfSection& section);
+// A section as a message names it: "section 3 (.text)", or "section 3" for an empty name.
+std::string ElfSectionPlace(std::size_t index, const std::string& name);
 
 // The name of `section` from the file's name table, with every byte that is not printable
 // ASCII shown as "?"; empty when it has none or it cannot be read.

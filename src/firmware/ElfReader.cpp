@@ -84,7 +84,15 @@ private:
     std::string PlaceName(std::size_t place) const {
         if (m_image.places == PlaceKind::Segment)
             return "segment " + std::to_string(place);
-        return ElfSectionPlace(m_file, m_headers, m_headers.sections[place]);
+        // Only the sections that load take part in an overlap: the image has their names.
+        const auto named = m_image.placeNames.find(place);
+        return ElfSectionPlace(place, named == m_image.placeNames.end() ? "" : named->second);
+    }
+
+    // "its contents (bytes A-B of the file) run past the end of the file (...)".
+    std::string ContentsPastEndText(std::uint64_t offset, std::uint64_t size) const {
+        return "its contents (" + FileBytesText(offset, size) +
+               " of the file) run past the end of the file (" + FileLengthText(m_file.size()) + ")";
     }
 
     // A loadable segment whose contents the file does not hold is a damaged file, whether
@@ -98,10 +106,7 @@ private:
                                      " is larger than its memory size " +
                                      HexAddress(segment.memorySize));
         if (!FitsInFile(segment.offset, segment.fileSize, m_file.size()))
-            return Refuse(place, "its contents (" +
-                                     FileBytesText(segment.offset, segment.fileSize) +
-                                     " of the file) run past the end of the file (" +
-                                     FileLengthText(m_file.size()) + ")");
+            return Refuse(place, ContentsPastEndText(segment.offset, segment.fileSize));
         return true;
     }
 
@@ -129,17 +134,16 @@ private:
         for (const ElfSection& section : m_headers.sections) {
             if (!section.LoadsContents())
                 continue;
-            const std::string place = ElfSectionPlace(m_file, m_headers, section);
+            std::string name = ElfSectionName(m_file, m_headers, section);
             if (!FitsInFile(section.offset, section.size, m_file.size()))
-                return Refuse(place, "its contents (" +
-                                         FileBytesText(section.offset, section.size) +
-                                         " of the file) run past the end of the file (" +
-                                         FileLengthText(m_file.size()) + ")");
+                return Refuse(ElfSectionPlace(section.index, name),
+                              ContentsPastEndText(section.offset, section.size));
             const std::uint64_t address = loadAddresses.Of(section);
             if (PastAddressSpace(address, section.size))
-                return Refuse(place, PastAddressSpaceText(address, section.size));
+                return Refuse(ElfSectionPlace(section.index, name),
+                              PastAddressSpaceText(address, section.size));
             AddRun(address, section.offset, section.size, section.index);
-            m_image.placeNames[section.index] = ElfSectionName(m_file, m_headers, section);
+            m_image.placeNames[section.index] = std::move(name);
             loaded.push_back({section.offset, section.offset + section.size});
         }
         if (m_image.runs.empty())

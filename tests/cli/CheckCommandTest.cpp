@@ -6,6 +6,7 @@
 #include "RandomBytes.h"
 #include "SRecordText.h"
 #include "TempDir.h"
+#include "TextLines.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,8 @@
 
 namespace quelvar {
 namespace {
+
+using test::Lines;
 
 using test::ProcessResult;
 using test::RunProcess;
@@ -329,14 +331,6 @@ TEST(CliConvertTest, AFileThatCannotBeWrittenLeavesWhatWasThere) {
     EXPECT_EQ(failed.err,
               "quelvar-cli: cannot write " + nowhere + ": " + std::strerror(ENOENT) + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 unsigned ByteOf(const std::string& record, std::size_t index) {

@@ -9,6 +9,7 @@
 #include "SRecordText.h"
 #include "TempDir.h"
 #include "TerminalRun.h"
+#include "TextLines.h"
 #include "UdpTestClient.h"
 #include "module-sim/SerialModule.h"
 #include "module-sim/UdpModule.h"
@@ -19,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,17 +28,10 @@
 namespace quelvar {
 namespace {
 
+using test::Lines;
 using test::ProcessResult;
 
 const std::string kFileText = test::MakeFirmwareText(64);
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The index of the first line of `lines` that starts with `prefix` and holds `text`; the
 // number of lines when there is none.

@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "ObjcopyImage.h"
+#include "SRecordReading.h"
 #include "TempDir.h"
 
 #include <algorithm>
@@ -31,20 +32,9 @@ const std::string kMissingTools = "(scripts/install-deps installs binutils-arm-n
                                   "arduino-core-avr and firmware-microbit-micropython)";
 
 // Runs a tool that makes or reads a file of the corpus; the test fails when it does not
-// succeed.
+// succeed, and says what to install when the tool is missing.
 bool Run(const std::vector<std::string>& argv) {
-    std::string command;
-    for (const std::string& arg : argv)
-        command += arg + " ";
-    try {
-        const ProcessResult result = RunProcess(argv);
-        if (result.exitCode == 0)
-            return true;
-        ADD_FAILURE() << command << "failed: " << result.err;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << command << ": " << e.what() << " " << kMissingTools;
-    }
-    return false;
+    return test::RunTool(argv, kMissingTools);
 }
 
 // A file of the corpus and what quelvar-cli must make of it.
@@ -178,24 +168,6 @@ bool HoldsRecordTypes(const std::string& text, const std::string& types) {
     });
 }
 
-// The address of the file's end record (S7, S8 or S9), if it has one.
-std::optional<std::uint32_t> EndAddress(const std::string& text) {
-    std::optional<std::uint32_t> entry;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string record = text.substr(start, end - start);
-        start = end + 1;
-        if (record.size() < 4 || record[0] != 'S' || record[1] < '7' || record[1] > '9')
-            continue;
-        const std::size_t digits = 2 * static_cast<std::size_t>(4 - (record[1] - '7'));
-        entry = static_cast<std::uint32_t>(std::stoul(record.substr(4, digits), nullptr, 16));
-    }
-    return entry;
-}
-
 // Only the records the module takes: S0, S3, S5 and S7.
 bool OnlyModuleRecords(const std::string& text) {
     std::size_t start = 0;
@@ -291,7 +263,8 @@ TEST(RealFileCorpusTest, QuelvarCliSendsWhatObjcopyMakesOfFilesOthersMade) {
             << image.GetRuns().size() << " runs, objcopy's " << expected.ByteCount() << " in "
             << expected.GetRuns().size();
         const std::string ours = test::ReadWholeFile(conversion.ours);
-        EXPECT_EQ(EndAddress(ours), EndAddress(test::ReadWholeFile(conversion.reference)))
+        EXPECT_EQ(test::ReadSRecords(ours).entry,
+                  test::ReadSRecords(test::ReadWholeFile(conversion.reference)).entry)
             << "the entry";
         EXPECT_TRUE(OnlyModuleRecords(ours));
         std::cout << "agreed, " << expected.ByteCount() << " bytes: " << conversion.file->name

@@ -7,6 +7,7 @@
 #include "ElfFile.h"
 #include "ObjcopyImage.h"
 #include "RandomBytes.h"
+#include "SRecordReading.h"
 #include "TempDir.h"
 #include "firmware/LocalCheck.h"
 
@@ -28,6 +29,9 @@ namespace {
 using modulesim::ModuleImage;
 
 using test::RandomBytes;
+using test::ReadSRecords;
+using test::RecordByte;
+using test::RunTool;
 
 std::string Hex(std::uint64_t value) {
     char text[24];
@@ -40,73 +44,6 @@ std::vector<std::string> With(std::vector<std::string> argv, const std::vector<s
     argv.insert(argv.end(), more.begin(), more.end());
     argv.insert(argv.end(), last.begin(), last.end());
     return argv;
-}
-
-// Runs a program of binutils; the test fails when it does not succeed.
-bool RunTool(const std::vector<std::string>& argv) {
-    const test::ProcessResult result = test::RunProcess(argv);
-    if (result.exitCode == 0)
-        return true;
-    std::string command;
-    for (const std::string& arg : argv)
-        command += arg + " ";
-    ADD_FAILURE() << command << "failed: " << result.err;
-    return false;
-}
-
-unsigned ByteOf(std::string_view record, std::size_t index) {
-    return static_cast<unsigned>(
-        std::stoul(std::string(record.substr(2 + 2 * index, 2)), nullptr, 16));
-}
-
-// What S-records write, read here record by record: the data bytes by address and the end
-// record's address. Every record's checksum must fit, and no two records may write the
-// same address.
-struct Written {
-    ModuleImage image;
-    std::optional<std::uint32_t> entry;
-};
-
-Written ReadSRecords(std::string_view text) {
-    Written written;
-    std::size_t dataBytes = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view record = text.substr(start, end - start);
-        start = end + 1;
-        if (record.empty())
-            continue;
-        const unsigned count = ByteOf(record, 0);
-        EXPECT_EQ(record.size(), 4 + 2 * count) << record;
-        unsigned sum = 0;
-        for (unsigned i = 0; i <= count; ++i)
-            sum += ByteOf(record, i);
-        EXPECT_EQ(sum & 0xFF, 0xFFu) << record;
-        const char type = record[1];
-        if (type == '0' || type == '5')
-            continue;
-        const std::size_t addressBytes = type == '1' || type == '9'   ? 2
-                                         : type == '2' || type == '8' ? 3
-                                                                      : 4;
-        std::uint32_t address = 0;
-        for (std::size_t i = 1; i <= addressBytes; ++i)
-            address = address << 8 | ByteOf(record, i);
-        if (type == '1' || type == '2' || type == '3') {
-            std::vector<std::uint8_t> data;
-            for (std::size_t i = 1 + addressBytes; i < count; ++i)
-                data.push_back(static_cast<std::uint8_t>(ByteOf(record, i)));
-            written.image.Write(address, data);
-            dataBytes += data.size();
-        } else if (type == '7' || type == '8' || type == '9') {
-            EXPECT_FALSE(written.entry) << "a second end record: " << record;
-            written.entry = address;
-        }
-    }
-    EXPECT_EQ(written.image.ByteCount(), dataBytes) << "records write the same address twice";
-    return written;
 }
 
 // Where two images part, for the failure's message.
@@ -131,8 +68,8 @@ void ExpectUploadShape(const UploadRecords& records, const std::string& name) {
     const std::string_view header = records[0];
     ASSERT_EQ(header.substr(0, 2), "S0");
     std::string named;
-    for (std::size_t i = 3; i < ByteOf(header, 0); ++i)
-        named += static_cast<char>(ByteOf(header, i));
+    for (std::size_t i = 3; i < RecordByte(header, 0); ++i)
+        named += static_cast<char>(RecordByte(header, i));
     EXPECT_EQ(named, name.substr(0, 252));
     EXPECT_EQ(records[records.GetSize() - 1].substr(0, 2), "S7");
 
@@ -145,19 +82,19 @@ void ExpectUploadShape(const UploadRecords& records, const std::string& name) {
             ASSERT_TRUE(since == 65535 || (closing && since > 0))
                 << "count record " << i << " after " << since << " data records";
             ASSERT_EQ(record.size(), 10u);
-            EXPECT_EQ(ByteOf(record, 1) << 8 | ByteOf(record, 2), since) << "record " << i;
+            EXPECT_EQ(RecordByte(record, 1) << 8 | RecordByte(record, 2), since) << "record " << i;
             since = 0;
             continue;
         }
         ASSERT_EQ(record.substr(0, 2), "S3") << "record " << i;
         ASSERT_NE(since, 65535u) << "no count record after the 65535th data record, " << i;
         ++since;
-        const std::size_t size = ByteOf(record, 0) - 5;
+        const std::size_t size = RecordByte(record, 0) - 5;
         ASSERT_GE(size, 1u);
         ASSERT_LE(size, 32u);
-        const std::uint64_t address = std::uint64_t{ByteOf(record, 1)} << 24 |
-                                      ByteOf(record, 2) << 16 | ByteOf(record, 3) << 8 |
-                                      ByteOf(record, 4);
+        const std::uint64_t address = std::uint64_t{RecordByte(record, 1)} << 24 |
+                                      RecordByte(record, 2) << 16 | RecordByte(record, 3) << 8 |
+                                      RecordByte(record, 4);
         ASSERT_GE(address, previousEnd) << "record " << i;
         previousEnd = address + size;
     }
@@ -183,8 +120,8 @@ void ExpectSameAsObjcopy(const std::string& path, const std::string& reference,
     ExpectUploadShape(records, FirmwareFileName(path));
 
     const std::string ours = Joined(records);
-    const Written converted = ReadSRecords(ours);
-    const Written expected = ReadSRecords(test::ReadWholeFile(reference));
+    const test::WrittenImage converted = ReadSRecords(ours);
+    const test::WrittenImage expected = ReadSRecords(test::ReadWholeFile(reference));
     ASSERT_FALSE(expected.image.IsEmpty()) << reference;
     EXPECT_TRUE(converted.image == expected.image)
         << path << ": " << Difference(converted.image, expected.image);

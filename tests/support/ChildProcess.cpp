@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,6 +37,21 @@ ChildStreams OwnPipes() {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
     return RunCollecting(argv, OwnPipes());
+}
+
+bool RunTool(const std::vector<std::string>& argv, const std::string& advice) {
+    std::string command;
+    for (const std::string& arg : argv)
+        command += arg + " ";
+    try {
+        const ProcessResult result = RunProcess(argv);
+        if (result.exitCode == 0)
+            return true;
+        ADD_FAILURE() << command << "failed: " << result.err;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << command << ": " << e.what() << " " << advice;
+    }
+    return false;
 }
 
 ProcessResult RunProcessWithInput(const std::vector<std::string>& argv,

@@ -23,6 +23,11 @@ struct ProcessResult {
 // Runs a program to its end with empty standard input and returns what it printed.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 
+// Runs a tool that makes or reads a test's files: true when it ran and exited with 0;
+// otherwise the test fails, naming the command, what the tool said, and `advice` (what to
+// install, say) when it could not be started at all.
+bool RunTool(const std::vector<std::string>& argv, const std::string& advice = {});
+
 // The same with standard input read from the file at `inputPath`.
 ProcessResult RunProcessWithInput(const std::vector<std::string>& argv,
                                   const std::string& inputPath);
