@@ -114,13 +114,11 @@ bool PrintMemoryMap(const std::string& path, const FirmwareSource& source,
     std::fprintf(out, "  data bytes:          %" PRIu64 "\n", map.DataBytes());
     if (map.places == PlaceKind::Section)
         std::fprintf(out,
-                     "  left out:            %" PRIu64 " bytes of the loadable segments that no "
-                     "section holds (ELF headers, padding between sections)\n",
+                     "  left out:            %" PRIu64 " bytes of headers and padding in the "
+                     "segments\n",
                      map.leftOutBytes);
     else if (map.format == FirmwareFormat::Elf)
-        std::fprintf(out, "  read by segments:    the file has no section headers, so its "
-                          "loadable segments are sent whole, with any headers and padding "
-                          "they hold\n");
+        std::fprintf(out, "  read by segments:    no section headers; whole segments are sent\n");
     if (map.entryGiven)
         std::fprintf(out, "  entry address:       0x%08" PRIX32 "\n", map.entry);
     else

@@ -231,8 +231,7 @@ TEST(CliCheckTest, AConvertedFileGivesItsMemoryMap) {
                "  memory map:\n"
                "    0x08000040-0x0800007F         64 bytes  from .isr_vector, .text, .data\n"
                "  data bytes:          64\n"
-               "  left out:            64 bytes of the loadable segments that no section "
-               "holds (ELF headers, padding between sections)\n"
+               "  left out:            64 bytes of headers and padding in the segments\n"
                "  entry address:       0x08000041\n"
                "  records to send:     7 (1 header, 4 data, 1 count, 1 end)\n"},
         {{"check", stripped},
@@ -240,8 +239,7 @@ TEST(CliCheckTest, AConvertedFileGivesItsMemoryMap) {
                     "  memory map:\n"
                     "    0x08000000-0x08000077        120 bytes  from segment 0\n"
                     "  data bytes:          120\n"
-                    "  read by segments:    the file has no section headers, so its loadable "
-                    "segments are sent whole, with any headers and padding they hold\n"
+                    "  read by segments:    no section headers; whole segments are sent\n"
                     "  entry address:       0x08000041\n"
                     "  records to send:     7 (1 header, 4 data, 1 count, 1 end)\n"},
         {{"check", "--base", "4096", "--entry", "0x1001", bin},
